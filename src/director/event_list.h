@@ -1,0 +1,63 @@
+// Ordered lists of timeline events and registry items, walked by increasing index.
+//
+// Items are appended and never removed, so an item keeps its index for good. The list
+// remembers where the last walk stopped: asking for the next index costs one link, asking
+// for an earlier one restarts from the head. The list owns nothing; the Demo owns the items.
+// Header-only: the overlay's key maps are list items too, and sit below the director.
+#pragma once
+
+#include <cstring>
+
+class TimelineEvent {
+public:
+    virtual ~TimelineEvent() = default;
+    // The item's registry name, or null for items that have none.
+    virtual const char* name() const { return nullptr; }
+
+    TimelineEvent* next = nullptr;
+};
+
+class EventList {
+public:
+    virtual ~EventList() = default;
+
+    TimelineEvent* head = nullptr;
+    TimelineEvent* tail = nullptr;
+    TimelineEvent* cursor = nullptr;
+    int cursorIndex = 0;
+    int count = 0;
+
+    void append(TimelineEvent* item) {
+        item->next = nullptr;
+        if (tail)
+            tail->next = item;
+        else
+            head = item;
+        tail = item;
+        ++count;
+    }
+
+    // The item at index, or null outside 0..count-1 (the cursor is then left alone).
+    TimelineEvent* at(int index) {
+        if (index < 0 || index >= count) return nullptr;
+        if (index < cursorIndex || cursor == nullptr) {
+            cursor = head;
+            cursorIndex = 0;
+        }
+        while (cursorIndex < index) {
+            cursor = cursor->next;
+            ++cursorIndex;
+        }
+        return cursor;
+    }
+
+    // The first item whose name equals name byte for byte; items without a name never match.
+    TimelineEvent* findByName(const char* wanted) const {
+        if (!wanted) return nullptr;
+        for (TimelineEvent* item = head; item; item = item->next) {
+            const char* itemName = item->name();
+            if (itemName && std::strcmp(itemName, wanted) == 0) return item;
+        }
+        return nullptr;
+    }
+};
