@@ -1,9 +1,9 @@
-# showreel_add_test(NAME name SOURCES ... LIBS ... [ENV "A=1;B=2"])
+# showreel_add_test(NAME name SOURCES ... [LIBS ...] [ENV "A=1;B=2"])
 # A GoogleTest program registered with CTest, run from the build folder.
 function(showreel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE showreel_engine ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     SHOWREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SHOWREEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -15,11 +15,3 @@ function(showreel_add_test)
   endif()
 endfunction()
 
-# showreel_add_library(name [deps...]): the folder's sources as static library sr_<name>.
-function(showreel_add_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX ".*/main\\.cpp$")
-  add_library(sr_${name} STATIC ${sources})
-  target_include_directories(sr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(sr_${name} PUBLIC ${ARGN})
-endfunction()
