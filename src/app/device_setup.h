@@ -1,0 +1,29 @@
+// The display device, its default state and the two vertex batches, all process-wide.
+#pragma once
+
+#include "app/display_settings.h"
+#include "app/vertex_batch.h"
+#include "platform/display/device.h"
+
+namespace windowing {
+class Window;
+}
+
+extern VertexBatch primaryBatch;
+extern VertexBatch secondaryBatch;
+
+// The depth-stencil format chosen at creation; render-into-picture depth surfaces reuse it.
+extern display::Format depthFormat;
+
+// Creates the device for the window (null: no window, the desktop taken as X8R8G8B8) with
+// the settings' back buffer, sets the default render and texture-stage states, and creates
+// both batches with kBatchCapacity vertices. The window, when given, becomes the presenter.
+// Returns display::kOk, or display::kFail with nothing left created (also when a batch
+// cannot be created: a batch without its locked buffer must never be written).
+int createDevice(windowing::Window* window, const DisplaySettings& settings = displaySettings);
+
+// The device made by createDevice, or null.
+display::Device* currentDevice();
+
+// Releases primaryBatch, then secondaryBatch, then the device.
+void releaseDevice();
