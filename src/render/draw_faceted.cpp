@@ -1,0 +1,70 @@
+// Faceted drawing of opaque and transparent objects: one face normal per polygon, back faces
+// rejected in camera space, corners lit at their own positions (clip points included).
+#include "render/draw_styles.h"
+#include "overlay/picture.h"
+
+namespace draw_pipeline {
+
+void bindObjectTexture(SceneObject& object) {
+    if (!object.device) return;
+    display::Texture* texture = object.texture ? object.texture->texture : nullptr;
+    object.device->setTexture(0, texture);
+}
+
+void finishTexturedTriangles(SceneObject& object) {
+    if (object.triangleBatch) object.triangleBatch->flushTriangles(object.device);
+    if (object.device) object.device->setTexture(0, nullptr);
+    if (object.triangleBatch) object.triangleBatch->count = 0;
+}
+
+namespace {
+
+// The polygon faces the camera: the view vector to corner 0 and the face normal point
+// against each other. Degenerate polygons and a corner 0 at the camera do not.
+bool facesCamera(const Vec3& normal, const Vec3& corner0) {
+    const double scale = length(normal) * length(corner0);
+    if (scale == 0.0) return false;
+    return dot(normal, corner0) / scale < 0.0;
+}
+
+template <bool Textured>
+void drawFacetedPolygons(SceneObject& object, const Light* lights) {
+    PrimitiveContext context;
+    startContext(object, context);
+    const size_t total = polygonTotal(object);
+    for (size_t p = 0; p < total; ++p) {
+        Polygon& polygon = object.polygons[p];
+        if (!isDrawableTriangle(object, polygon)) continue;
+        const int behind = cullPolygon(object, polygon, true);
+        if (behind < 0) continue;
+        FacetedStyle<Textured, false> style{object, lights, {}};
+        object.faceNormal(polygon, style.normal);
+        if (!facesCamera(style.normal, cameraCorner(object, polygon, 0))) continue;
+        if constexpr (!Textured) context.colour = polygon.colour;
+
+        if (behind == 0) {
+            for (int slot = 0; slot < 3; ++slot) {
+                const size_t index = static_cast<size_t>(polygon.indices[slot]);
+                lightFaceted(object, lights, object.cameraVertices[index], style.normal,
+                             object.colours[index]);
+            }
+            pointAtObjectCorners(object, polygon, context);
+            style.emit(context, ClipPiece::Whole, 0, 1, 2);
+        } else {
+            drawNearClipped(object, polygon, behind, context, style);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace draw_pipeline
+
+void SceneObject::drawFaceted(const Light* lights) {
+    draw_pipeline::drawFacetedPolygons<false>(*this, lights);
+}
+
+void SceneObject::draw(const Light* lights) {
+    draw_pipeline::bindObjectTexture(*this);
+    draw_pipeline::drawFacetedPolygons<true>(*this, lights);
+    draw_pipeline::finishTexturedTriangles(*this);
+}
