@@ -188,9 +188,13 @@ struct DeviceCaps {
     int maxTextureHeight = 0;
 };
 
+class Texture;
+
 // A block of pixels: a render target, a texture level, a depth buffer or an image surface.
 // Colour pixels are stored in the surface's own format, rows `pitch` bytes apart. Depth
-// surfaces hold one float per pixel and cannot be locked.
+// surfaces hold one float per pixel, `width` floats per row, and cannot be locked; the float is
+// the quantised depth (round(z x 16777215) for D24S8, round(z x 65535) for D16), so comparing
+// stored values compares exactly what the format keeps.
 class Surface {
 public:
     Surface(int width, int height, Format format, uint32_t usage, Pool pool);
@@ -219,6 +223,17 @@ public:
     uint32_t readPixel(int x, int y) const;
     void writePixel(int x, int y, uint32_t argb);
 
+    // Largest stored depth value of a depth surface (what a clear to 1.0 stores).
+    float depthScale() const;
+    // Called after the pixels changed by other means than lock/unlock (draws, clears, copies):
+    // a texture whose level 0 this is learns that its texels are stale.
+    void markChanged();
+    // Level 0 of a texture reports its changes to that texture.
+    void setOwner(Texture* owner) { owner_ = owner; }
+    Texture* owner() const { return owner_; }
+    // Exchanges the pixels of two surfaces of the same size and format (the present flip).
+    void swapContents(Surface& other);
+
 private:
     int width_;
     int height_;
@@ -229,6 +244,7 @@ private:
     bool locked_ = false;
     std::vector<uint8_t> data_;
     std::vector<float> depth_;
+    Texture* owner_ = nullptr;
 };
 
 // A texture: a chain of levels, level 0 the largest. Only level 0 is ever sampled.
@@ -255,10 +271,16 @@ public:
     uint64_t generation() const { return generation_; }
     void touch() { ++generation_; }
 
+    // Level 0 as 0xAARRGGBB words (alpha 0xFF for formats without alpha), row-major, converted
+    // again only when the generation has moved since the last call.
+    const uint32_t* sampleTexels();
+
 private:
     Format format_;
     std::vector<std::unique_ptr<Surface>> levels_;
     uint64_t generation_ = 1;
+    std::vector<uint32_t> sampleTexels_;
+    uint64_t sampleGeneration_ = 0;
 };
 
 // Raw vertex memory: locked whole, written, unlocked, drawn.
@@ -306,6 +328,11 @@ struct DeviceOptions {
     int maxTextureWidth = 4096;
 };
 
+// A freshly made device holds the fixed-function defaults: depth test on (LESSEQUAL, with
+// write), culling of counter-clockwise triangles (CCW), blending and alpha test off, fog off,
+// stage 0 MODULATE(TEXTURE, CURRENT) for colour and SELECTARG1(TEXTURE) for alpha with POINT
+// filters and WRAP addressing, stage 1 disabled, no texture. The application's device setup
+// changes what the show needs (culling off, LINEAR filters, diffuse alpha).
 class Device {
 public:
     explicit Device(const DeviceOptions& options);
@@ -387,6 +414,9 @@ public:
     struct Impl;
 
 private:
+    void resetStatesToDefaults();
+    bool recordingStates() const;
+
     DeviceOptions options_;
     Presenter* presenter_ = nullptr;
     Stats stats_;

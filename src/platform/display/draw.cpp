@@ -1,0 +1,182 @@
+// drawPrimitive: resolves the states into a RasterState, reads the vertices of the stream and
+// hands each primitive to the rasteriser.
+#include <cstring>
+
+#include "platform/display/device.h"
+#include "platform/display/device_impl.h"
+#include "platform/display/raster_state.h"
+
+namespace display {
+
+namespace {
+
+// Byte offsets of the fields a vertex format holds (-1 when absent).
+struct VertexLayout {
+    int diffuse = -1;
+    int specular = -1;
+    int uv = -1;
+    int size = 0;
+};
+
+bool layoutOf(uint32_t fvf, VertexLayout& layout) {
+    if ((fvf & 0x00E) != kFvfXyzRhw) return false;
+    int offset = 16;
+    if (fvf & kFvfDiffuse) { layout.diffuse = offset; offset += 4; }
+    if (fvf & kFvfSpecular) { layout.specular = offset; offset += 4; }
+    if (fvf & 0xF00) { layout.uv = offset; offset += 8 * static_cast<int>((fvf & 0xF00) >> 8); }
+    layout.size = offset;
+    return true;
+}
+
+RasterVertex readVertex(const uint8_t* p, const VertexLayout& layout) {
+    RasterVertex v;
+    float xyzw[4];
+    std::memcpy(xyzw, p, sizeof xyzw);
+    v.x = xyzw[0];
+    v.y = xyzw[1];
+    v.z = xyzw[2];
+    v.rhw = xyzw[3];
+    uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
+    if (layout.diffuse >= 0) std::memcpy(&diffuse, p + layout.diffuse, 4);
+    if (layout.specular >= 0) std::memcpy(&specular, p + layout.specular, 4);
+    v.r = static_cast<float>((diffuse >> 16) & 255);
+    v.g = static_cast<float>((diffuse >> 8) & 255);
+    v.b = static_cast<float>(diffuse & 255);
+    v.a = static_cast<float>(diffuse >> 24);
+    v.fog = static_cast<float>(specular >> 24);
+    v.u = v.v = 0.0f;
+    if (layout.uv >= 0) {
+        float uv[2];
+        std::memcpy(uv, p + layout.uv, sizeof uv);
+        v.u = uv[0];
+        v.v = uv[1];
+    }
+    return v;
+}
+
+StageSource sourceOf(uint32_t op, uint32_t arg1, uint32_t arg2, bool textured) {
+    auto isTexture = [](uint32_t arg) { return (arg & 0xF) == kTaTexture; };
+    auto single = [&](uint32_t arg) {
+        if (!isTexture(arg)) return StageSource::Diffuse;
+        return textured ? StageSource::Texel : StageSource::One;
+    };
+    switch (static_cast<TextureOp>(op)) {
+        case TextureOp::SelectArg1: return single(arg1);
+        case TextureOp::SelectArg2: return single(arg2);
+        case TextureOp::Modulate: {
+            const int textures = (isTexture(arg1) ? 1 : 0) + (isTexture(arg2) ? 1 : 0);
+            if (!textured || textures == 0) return textures == 2 ? StageSource::One
+                                                 : textures == 1  ? StageSource::Diffuse
+                                                                  : StageSource::DiffuseDiffuse;
+            return textures == 2 ? StageSource::TexelTexel : StageSource::TexelDiffuse;
+        }
+        case TextureOp::Disable:
+        default:
+            return StageSource::Diffuse;
+    }
+}
+
+bool usesTexel(StageSource s) {
+    return s == StageSource::Texel || s == StageSource::TexelDiffuse || s == StageSource::TexelTexel;
+}
+
+}  // namespace
+
+void resolveRasterState(const Device& device, const StateSet& st, Surface& colour, Surface* depth,
+                        const Rect& viewport, RasterState& out);
+
+void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surface* depth,
+                        const Rect& viewport, RasterState& s) {
+    using RS = RenderState;
+    auto rs = [&](RS state) { return st.render[static_cast<size_t>(state)]; };
+    auto ts = [&](TextureStageState state) { return st.stage[0][static_cast<size_t>(state)]; };
+    s.colour = colour.data();
+    s.pitch = colour.pitch();
+    s.format = colour.format();
+    s.viewport = viewport;
+    s.depth = depth ? depth->depth() : nullptr;
+    s.depthStride = depth ? depth->width() : 0;
+    s.depthScale = depth ? depth->depthScale() : 16777215.0f;
+    const bool zEnable = depth && rs(RS::ZEnable) != 0;
+    s.depthTest = zEnable;
+    s.depthWrite = zEnable && rs(RS::ZWriteEnable) != 0;
+    s.depthFunc = static_cast<Cmp>(rs(RS::ZFunc));
+    s.alphaTest = rs(RS::AlphaTestEnable) != 0;
+    s.alphaFunc = static_cast<Cmp>(rs(RS::AlphaFunc));
+    s.alphaRef = static_cast<int>(rs(RS::AlphaRef) & 255);
+    s.blend = rs(RS::AlphaBlendEnable) != 0;
+    s.srcBlend = static_cast<Blend>(rs(RS::SrcBlend));
+    s.destBlend = static_cast<Blend>(rs(RS::DestBlend));
+    s.fog = rs(RS::FogEnable) != 0;
+    const uint32_t fogColour = rs(RS::FogColor);
+    s.fogColour[0] = static_cast<float>((fogColour >> 16) & 255);
+    s.fogColour[1] = static_cast<float>((fogColour >> 8) & 255);
+    s.fogColour[2] = static_cast<float>(fogColour & 255);
+    s.cull = static_cast<Cull>(rs(RS::CullMode));
+
+    Texture* texture = st.texture[0];
+    const bool textured = texture != nullptr;
+    const uint32_t colourOp = ts(TextureStageState::ColorOp);
+    if (colourOp == static_cast<uint32_t>(TextureOp::Disable)) {
+        s.colourSource = StageSource::Diffuse;
+        s.alphaSource = StageSource::Diffuse;
+    } else {
+        s.colourSource = sourceOf(colourOp, ts(TextureStageState::ColorArg1), ts(TextureStageState::ColorArg2), textured);
+        s.alphaSource = sourceOf(ts(TextureStageState::AlphaOp), ts(TextureStageState::AlphaArg1),
+                                 ts(TextureStageState::AlphaArg2), textured);
+    }
+    s.sampling = usesTexel(s.colourSource) || usesTexel(s.alphaSource);
+    if (s.sampling) {
+        s.texture.texels = texture->sampleTexels();
+        s.texture.width = texture->width();
+        s.texture.height = texture->height();
+        const uint32_t filter = ts(TextureStageState::MagFilter);
+        s.texture.linear = filter == static_cast<uint32_t>(TextureFilter::Linear);
+        s.texture.clampU = ts(TextureStageState::AddressU) == static_cast<uint32_t>(TextureAddress::Clamp);
+        s.texture.clampV = ts(TextureStageState::AddressV) == static_cast<uint32_t>(TextureAddress::Clamp);
+    }
+}
+
+int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount) {
+    Impl& d = *impl_;
+    const StateSet& st = d.current;
+    if (startVertex < 0 || primitiveCount < 0) return kInvalidCall;
+    if (!st.streamBuffer) return kInvalidCall;
+    VertexLayout layout;
+    if (!layoutOf(st.vertexShader, layout)) return kInvalidCall;
+    const int stride = st.streamStride;
+    if (stride < layout.size) return kInvalidCall;
+    int perPrimitive = 0;
+    switch (type) {
+        case PrimitiveType::PointList: perPrimitive = 1; break;
+        case PrimitiveType::LineList: perPrimitive = 2; break;
+        case PrimitiveType::TriangleList: perPrimitive = 3; break;
+        default: return kInvalidCall;
+    }
+    if (primitiveCount == 0) return kOk;
+    const uint64_t vertexCount = static_cast<uint64_t>(primitiveCount) * static_cast<uint64_t>(perPrimitive);
+    const uint64_t lastByte = (static_cast<uint64_t>(startVertex) + vertexCount - 1) * static_cast<uint64_t>(stride) +
+                              static_cast<uint64_t>(layout.size);
+    if (lastByte > st.streamBuffer->length()) return kInvalidCall;
+
+    RasterState s;
+    resolveRasterState(*this, st, *d.colourTarget, d.depthTarget, d.viewport, s);
+    const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
+    auto vertexAt = [&](uint64_t i) { return readVertex(base + i * static_cast<uint64_t>(stride), layout); };
+    for (int p = 0; p < primitiveCount; ++p) {
+        const uint64_t first = static_cast<uint64_t>(p) * static_cast<uint64_t>(perPrimitive);
+        switch (type) {
+            case PrimitiveType::PointList: rasterisePoint(s, vertexAt(first)); break;
+            case PrimitiveType::LineList: rasteriseLine(s, vertexAt(first), vertexAt(first + 1)); break;
+            case PrimitiveType::TriangleList:
+                rasteriseTriangle(s, vertexAt(first), vertexAt(first + 1), vertexAt(first + 2));
+                break;
+        }
+    }
+    d.colourTarget->markChanged();
+    ++stats_.drawCalls;
+    stats_.primitives += static_cast<uint64_t>(primitiveCount);
+    return kOk;
+}
+
+}  // namespace display

@@ -1,0 +1,83 @@
+// What one draw needs from the device's states, resolved once per draw call: the target and
+// depth surfaces, the texture stage reduced to its sources, fog, alpha test, depth and blend.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/display/device.h"
+
+namespace display {
+
+// Where stage 0 takes a colour or alpha from, after its operation and arguments are resolved.
+enum class StageSource : uint8_t {
+    Diffuse,         // the interpolated vertex colour
+    Texel,           // the filtered texel
+    TexelDiffuse,    // texel x diffuse
+    TexelTexel,      // texel x texel
+    DiffuseDiffuse,  // diffuse x diffuse
+    One,             // opaque white (texel of an unbound texture)
+};
+
+struct TextureView {
+    const uint32_t* texels = nullptr;  // 0xAARRGGBB, row-major, width x height
+    int width = 0;
+    int height = 0;
+    bool linear = false;
+    bool clampU = false;
+    bool clampV = false;
+};
+
+struct RasterState {
+    // Colour target.
+    uint8_t* colour = nullptr;
+    int pitch = 0;
+    Format format = Format::X8R8G8B8;
+    // Depth surface (null: no depth test, no write). `depthStride` in floats.
+    float* depth = nullptr;
+    int depthStride = 0;
+    float depthScale = 16777215.0f;
+    // Pixels outside [left, right) x [top, bottom) are never touched.
+    Rect viewport;
+
+    bool depthTest = false;
+    bool depthWrite = false;
+    Cmp depthFunc = Cmp::LessEqual;
+    bool alphaTest = false;
+    Cmp alphaFunc = Cmp::Always;
+    int alphaRef = 0;
+    bool blend = false;
+    Blend srcBlend = Blend::One;
+    Blend destBlend = Blend::Zero;
+    bool fog = false;
+    float fogColour[3] = {0, 0, 0};  // 0..255
+
+    StageSource colourSource = StageSource::Diffuse;
+    StageSource alphaSource = StageSource::Diffuse;
+    bool sampling = false;  // some source reads the texel
+    TextureView texture;
+
+    Cull cull = Cull::None;
+};
+
+// One vertex as the rasteriser reads it. Colours and fog are 0..255.
+struct RasterVertex {
+    float x, y, z, rhw;
+    float r, g, b, a;
+    float fog;
+    float u, v;
+};
+
+// A fragment on its way through the pixel operations: colours 0..255, depth already quantised.
+struct Fragment {
+    float r, g, b, a;
+    float fog;
+    float u, v;
+    float z;
+};
+
+void rasteriseTriangle(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1,
+                       const RasterVertex& v2);
+void rasteriseLine(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1);
+void rasterisePoint(const RasterState& state, const RasterVertex& v);
+
+}  // namespace display

@@ -1,0 +1,137 @@
+// Render targets, clears, rectangle copies and presentation.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/display/device.h"
+#include "platform/display/device_impl.h"
+#include "platform/display/pixel_formats.h"
+
+namespace display {
+
+namespace {
+
+bool rectFits(const Rect& r, const Surface& s) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= s.width() &&
+           r.bottom <= s.height();
+}
+
+void fillColour(Surface& target, const Rect& area, uint32_t argb) {
+    const int bpp = bytesPerPixel(target.format());
+    uint8_t encoded[4] = {};
+    encodePixel(target.format(), encoded, argb);
+    for (int y = area.top; y < area.bottom; ++y) {
+        uint8_t* row = target.data() + static_cast<size_t>(y) * static_cast<size_t>(target.pitch());
+        if (bpp == 4) {
+            uint32_t word;
+            std::memcpy(&word, encoded, 4);
+            uint32_t* p = reinterpret_cast<uint32_t*>(row) + area.left;
+            std::fill(p, p + (area.right - area.left), word);
+        } else {
+            for (int x = area.left; x < area.right; ++x) std::memcpy(row + x * bpp, encoded, static_cast<size_t>(bpp));
+        }
+    }
+}
+
+void fillDepth(Surface& depth, const Rect& area, float z) {
+    const float stored = std::nearbyint(std::clamp(z, 0.0f, 1.0f) * depth.depthScale());
+    const int right = std::min(area.right, depth.width());
+    const int bottom = std::min(area.bottom, depth.height());
+    for (int y = area.top; y < bottom; ++y) {
+        float* row = depth.depth() + static_cast<size_t>(y) * static_cast<size_t>(depth.width());
+        std::fill(row + area.left, row + right, stored);
+    }
+}
+
+}  // namespace
+
+int Device::getBackBuffer(Surface** out) {
+    if (!out) return kInvalidCall;
+    *out = impl_->backBuffer;
+    return kOk;
+}
+
+int Device::getRenderTarget(Surface** out) {
+    if (!out) return kInvalidCall;
+    *out = impl_->colourTarget;
+    return kOk;
+}
+
+int Device::getDepthStencilSurface(Surface** out) {
+    if (!out) return kInvalidCall;
+    *out = impl_->depthTarget;
+    return impl_->depthTarget ? kOk : kFail;
+}
+
+// A null colour surface keeps the current one. The viewport becomes the whole colour surface.
+int Device::setRenderTarget(Surface* colour, Surface* depth) {
+    Surface* newColour = colour ? colour : impl_->colourTarget;
+    if (isDepthFormat(newColour->format()) || !(newColour->usage() & kUsageRenderTarget))
+        return kInvalidCall;
+    if (depth && (!isDepthFormat(depth->format()) || depth->width() < newColour->width() ||
+                  depth->height() < newColour->height()))
+        return kInvalidCall;
+    impl_->colourTarget = newColour;
+    impl_->depthTarget = depth;
+    impl_->viewport = Rect{0, 0, newColour->width(), newColour->height()};
+    return kOk;
+}
+
+int Device::clear(uint32_t flags, uint32_t colour, float z, uint32_t /*stencil*/) {
+    Impl& d = *impl_;
+    if (flags & kClearTarget) {
+        fillColour(*d.colourTarget, d.viewport, colour);
+        d.colourTarget->markChanged();
+    }
+    if ((flags & kClearZBuffer) && d.depthTarget) fillDepth(*d.depthTarget, d.viewport, z);
+    return kOk;
+}
+
+int Device::copyRects(Surface* source, const Rect* rects, int rectCount, Surface* destination,
+                      const Point* points) {
+    if (!source || !destination || source == destination) return kInvalidCall;
+    if (source->format() != destination->format() || isDepthFormat(source->format()) ||
+        !isColourFormat(source->format()))
+        return kInvalidCall;
+    if (rectCount < 0 || (rectCount > 0 && !rects)) return kInvalidCall;
+
+    const Rect whole{0, 0, source->width(), source->height()};
+    const int count = rectCount > 0 ? rectCount : 1;
+    auto sourceRect = [&](int k) { return rectCount > 0 ? rects[k] : whole; };
+    auto destinationRect = [&](int k) {
+        const Rect r = sourceRect(k);
+        Point at = rectCount > 0 ? Point{r.left, r.top} : Point{0, 0};
+        if (rectCount > 0 && points) at = points[k];
+        return Rect{at.x, at.y, at.x + (r.right - r.left), at.y + (r.bottom - r.top)};
+    };
+    for (int k = 0; k < count; ++k)
+        if (!rectFits(sourceRect(k), *source) || !rectFits(destinationRect(k), *destination))
+            return kInvalidCall;
+
+    const int bpp = bytesPerPixel(source->format());
+    for (int k = 0; k < count; ++k) {
+        const Rect from = sourceRect(k), to = destinationRect(k);
+        const size_t rowBytes = static_cast<size_t>(from.right - from.left) * static_cast<size_t>(bpp);
+        for (int y = 0; y < from.bottom - from.top; ++y) {
+            const uint8_t* src = source->data() + static_cast<size_t>(from.top + y) * static_cast<size_t>(source->pitch()) +
+                                 static_cast<size_t>(from.left) * static_cast<size_t>(bpp);
+            uint8_t* dst = destination->data() + static_cast<size_t>(to.top + y) * static_cast<size_t>(destination->pitch()) +
+                           static_cast<size_t>(to.left) * static_cast<size_t>(bpp);
+            std::memcpy(dst, src, rowBytes);
+        }
+    }
+    destination->markChanged();
+    return kOk;
+}
+
+// The presenter sees the finished back buffer; then front and back exchange their pixels, so
+// the back buffer holds the previous frame while every surface pointer stays valid.
+int Device::present() {
+    Impl& d = *impl_;
+    if (presenter_) presenter_->present(*d.backBuffer);
+    d.backBuffer->swapContents(*d.frontBuffer);
+    ++stats_.presents;
+    return kOk;
+}
+
+}  // namespace display

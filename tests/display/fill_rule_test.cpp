@@ -1,0 +1,171 @@
+// Coverage: which pixels triangles, lines and points light.
+#include <cmath>
+#include <set>
+#include <utility>
+
+#include "display_fixture.h"
+
+using namespace display;
+
+namespace {
+
+// Additive drawing with colour 1: each pixel's blue channel counts how often it was drawn.
+class CoverageTest : public DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setRenderState(RenderState::AlphaBlendEnable, 1);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::One));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
+    }
+    static constexpr uint32_t kOne = 0xFF000001u;
+    // Pixels drawn once, and whether any was drawn more than once.
+    std::set<std::pair<int, int>> drawnOnce(bool* overdrawn) {
+        std::set<std::pair<int, int>> out;
+        *overdrawn = false;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int n = channel(pixel(x, y), 0);
+                if (n == 1) out.insert({x, y});
+                if (n > 1) *overdrawn = true;
+            }
+        return out;
+    }
+};
+
+TEST_F(CoverageTest, FullScreenQuadCoversEveryPixelExactlyOnce) {
+    drawTriangles(quad(0, 0, 640, 480, kOne));
+    bool overdrawn = false;
+    EXPECT_EQ(307200u, drawnOnce(&overdrawn).size());
+    EXPECT_FALSE(overdrawn);
+}
+
+TEST_F(CoverageTest, QuadOffsetByHalfPixelCoversItsCentres) {
+    // The font's corners: a 10 x 4 glyph at (100, 20) spans 99.5..109.5 and covers 100..109.
+    drawTriangles(quad(99.5f, 19.5f, 109.5f, 23.5f, kOne));
+    bool overdrawn = false;
+    auto px = drawnOnce(&overdrawn);
+    EXPECT_EQ(40u, px.size());
+    EXPECT_TRUE(px.count({100, 20}) && px.count({109, 23}));
+    EXPECT_FALSE(px.count({110, 20}) || px.count({99, 20}));
+}
+
+TEST_F(CoverageTest, SharedDiagonalGoesToTheTriangleWhoseLeftEdgeItIs) {
+    drawTriangles({vtx(0, 0, kOne), vtx(5, 0, kOne), vtx(5, 5, kOne)});
+    EXPECT_EQ(15, countNot(0));
+    device->clear(kClearTarget, 0, 1, 0);
+    drawTriangles({vtx(0, 5, kOne), vtx(0, 0, kOne), vtx(5, 5, kOne)});
+    EXPECT_EQ(10, countNot(0));
+    EXPECT_EQ(0u, pixel(2, 2)) << "the diagonal belongs to the first triangle";
+}
+
+TEST_F(CoverageTest, TrianglesSharingEdgesCoverTheirUnionOnce) {
+    // A fan of triangles around a centre with awkward fractional corners, both windings.
+    const float cx = 200.37f, cy = 150.81f;
+    std::vector<Vtx> tris;
+    const int n = 13;
+    for (int i = 0; i < n; ++i) {
+        const float a0 = 6.2831853f * i / n, a1 = 6.2831853f * (i + 1) / n;
+        Vtx c = vtx(cx, cy, kOne);
+        Vtx p0 = vtx(cx + 90.3f * std::cos(a0), cy + 70.7f * std::sin(a0), kOne);
+        Vtx p1 = vtx(cx + 90.3f * std::cos(a1), cy + 70.7f * std::sin(a1), kOne);
+        if (i % 2) tris.insert(tris.end(), {c, p0, p1});
+        else tris.insert(tris.end(), {p1, p0, c});
+    }
+    drawTriangles(tris);
+    bool overdrawn = false;
+    auto once = drawnOnce(&overdrawn);
+    EXPECT_FALSE(overdrawn);
+    EXPECT_TRUE(once.count({200, 150}));
+    // The polygon's area is about pi x 90.3 x 70.7 less the chords: no gaps inside it.
+    for (int y = 100; y < 200; ++y)
+        for (int x = 160; x < 240; ++x) EXPECT_TRUE(once.count({x, y})) << x << "," << y;
+}
+
+TEST_F(CoverageTest, TrianglesAreClippedToTheTarget) {
+    drawTriangles({vtx(-300, -200, kOne), vtx(900, -100, kOne), vtx(300, 900, kOne)});
+    bool overdrawn = false;
+    const auto once = drawnOnce(&overdrawn);
+    EXPECT_FALSE(overdrawn);
+    EXPECT_GT(once.size(), 100000u);
+    EXPECT_TRUE(once.count({320, 240}));
+}
+
+struct PointCase {
+    float x, y;
+    int px, py;
+};
+
+TEST_F(CoverageTest, PointLightsExactlyItsPixel) {
+    const PointCase cases[] = {{10.5f, 3.0f, 10, 3}, {7.0f, 7.0f, 7, 7}, {0.0f, 0.0f, 0, 0},
+                               {639.0f, 479.0f, 639, 479}, {20.49f, 30.51f, 20, 31}};
+    for (const PointCase& c : cases) {
+        device->clear(kClearTarget, 0, 1, 0);
+        draw(PrimitiveType::PointList, {vtx(c.x, c.y, kOne)});
+        EXPECT_EQ(1, countNot(0)) << c.x << "," << c.y;
+        EXPECT_EQ(kOne & 0xFFFFFF, pixel(c.px, c.py) & 0xFFFFFF) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(CoverageTest, PointsOutsideTheTargetDrawNothing) {
+    draw(PrimitiveType::PointList, {vtx(-1, 5, kOne), vtx(640, 5, kOne), vtx(5, 480, kOne), vtx(5, -0.6f, kOne)});
+    EXPECT_EQ(0, countNot(0));
+}
+
+struct LineCase {
+    const char* name;
+    float x0, y0, x1, y1;
+    std::vector<std::pair<int, int>> pixels;  // empty: checked by count only
+    int count;
+};
+
+TEST_F(CoverageTest, LinesLightTheSteppedPixelsAndTheLastOne) {
+    std::vector<std::pair<int, int>> row100, column5, diagonal;
+    for (int x = 0; x < 640; ++x) row100.push_back({x, 100});
+    for (int y = 10; y <= 20; ++y) column5.push_back({5, y});
+    for (int i = 0; i <= 8; ++i) diagonal.push_back({30 + i, 40 + i});
+    const LineCase cases[] = {
+        {"shallow", 0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}, 5},
+        {"shallow reversed", 4, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}, 5},
+        {"full row", 0, 100, 639, 100, row100, 640},
+        {"vertical", 5, 10, 5, 20, column5, 11},
+        {"diagonal", 30, 40, 38, 48, diagonal, 9},
+        {"steep", 10, 10, 12, 14, {{10, 10}, {10, 11}, {11, 12}, {11, 13}, {12, 14}}, 5},
+        {"clipped", -100, 50, 700, 50, {}, 640},
+    };
+    for (const LineCase& c : cases) {
+        device->clear(kClearTarget, 0, 1, 0);
+        draw(PrimitiveType::LineList, {vtx(c.x0, c.y0, kOne), vtx(c.x1, c.y1, kOne)});
+        bool overdrawn = false;
+        const auto once = drawnOnce(&overdrawn);
+        EXPECT_FALSE(overdrawn) << c.name;
+        EXPECT_EQ(static_cast<size_t>(c.count), once.size()) << c.name;
+        for (const auto& p : c.pixels) EXPECT_TRUE(once.count(p)) << c.name << " " << p.first << "," << p.second;
+    }
+}
+
+TEST_F(CoverageTest, CullModesDropTheMatchingWinding) {
+    const std::vector<Vtx> clockwise = {vtx(10, 10, kOne), vtx(20, 10, kOne), vtx(10, 20, kOne)};
+    const std::vector<Vtx> counterClockwise = {vtx(10, 10, kOne), vtx(10, 20, kOne), vtx(20, 10, kOne)};
+    struct Case {
+        Cull mode;
+        bool drawsClockwise, drawsCounterClockwise;
+    };
+    for (const Case& c : {Case{Cull::None, true, true}, Case{Cull::CW, false, true}, Case{Cull::CCW, true, false}}) {
+        device->setRenderState(RenderState::CullMode, static_cast<uint32_t>(c.mode));
+        device->clear(kClearTarget, 0, 1, 0);
+        drawTriangles(clockwise);
+        EXPECT_EQ(c.drawsClockwise, countNot(0) > 0) << static_cast<int>(c.mode);
+        device->clear(kClearTarget, 0, 1, 0);
+        drawTriangles(counterClockwise);
+        EXPECT_EQ(c.drawsCounterClockwise, countNot(0) > 0) << static_cast<int>(c.mode);
+    }
+    // Lines are never culled.
+    device->setRenderState(RenderState::CullMode, static_cast<uint32_t>(Cull::CW));
+    device->clear(kClearTarget, 0, 1, 0);
+    draw(PrimitiveType::LineList, {vtx(0, 0, kOne), vtx(9, 0, kOne)});
+    EXPECT_EQ(10, countNot(0));
+}
+
+}  // namespace
