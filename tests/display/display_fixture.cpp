@@ -17,6 +17,14 @@ void DisplayTest::SetUp() {
     ASSERT_EQ(kOk, device->createVertexBuffer(32 * 4096, 0, kFvfScreenVertex, Pool::Default, &buffer));
     device->setRenderState(RenderState::CullMode, static_cast<uint32_t>(Cull::None));
     device->setRenderState(RenderState::Lighting, 0);
+    // Stage 0 as the show sets it up: texture x diffuse, alpha from the vertex, linear filters.
+    device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(TextureOp::Modulate));
+    device->setTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(TextureFilter::Linear));
+    device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(TextureFilter::Linear));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::SelectArg1));
     device->setVertexShader(kFvfScreenVertex);
     device->clear(kClearTarget | kClearZBuffer, 0, 1.0f, 0);
 }

@@ -1,9 +1,11 @@
-// A 640 x 480 device with culling off and helpers to draw vertex lists and read pixels back.
+// A 640 x 480 device in the show's start state (culling off, stage 0 modulating texture and
+// diffuse, alpha from the diffuse colour, linear filters) and helpers to draw vertex lists and read pixels back.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/display/device.h"
