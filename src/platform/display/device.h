@@ -407,6 +407,7 @@ public:
         uint64_t drawCalls = 0;
         uint64_t primitives = 0;
         uint64_t presents = 0;
+        uint64_t fragments = 0;  // covered pixels inside the viewport, before any pixel test
     };
     const Stats& stats() const { return stats_; }
     void resetStats() { stats_ = {}; }

@@ -163,17 +163,19 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
     resolveRasterState(*this, st, *d.colourTarget, d.depthTarget, d.viewport, s);
     const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
     auto vertexAt = [&](uint64_t i) { return readVertex(base + i * static_cast<uint64_t>(stride), layout); };
+    uint64_t covered = 0;
     for (int p = 0; p < primitiveCount; ++p) {
         const uint64_t first = static_cast<uint64_t>(p) * static_cast<uint64_t>(perPrimitive);
         switch (type) {
-            case PrimitiveType::PointList: rasterisePoint(s, vertexAt(first)); break;
-            case PrimitiveType::LineList: rasteriseLine(s, vertexAt(first), vertexAt(first + 1)); break;
+            case PrimitiveType::PointList: covered += rasterisePoint(s, vertexAt(first)); break;
+            case PrimitiveType::LineList: covered += rasteriseLine(s, vertexAt(first), vertexAt(first + 1)); break;
             case PrimitiveType::TriangleList:
-                rasteriseTriangle(s, vertexAt(first), vertexAt(first + 1), vertexAt(first + 2));
+                covered += rasteriseTriangle(s, vertexAt(first), vertexAt(first + 1), vertexAt(first + 2));
                 break;
         }
     }
     d.colourTarget->markChanged();
+    stats_.fragments += covered;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitiveCount);
     return kOk;

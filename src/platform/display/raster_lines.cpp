@@ -15,8 +15,8 @@ bool insideViewport(const RasterState& s, int x, int y) {
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-void shadeLinePixel(const RasterState& s, const RasterVertex& a, const RasterVertex& b, float t, int x, int y) {
-    if (!insideViewport(s, x, y)) return;
+bool shadeLinePixel(const RasterState& s, const RasterVertex& a, const RasterVertex& b, float t, int x, int y) {
+    if (!insideViewport(s, x, y)) return false;
     Fragment f;
     f.z = quantiseDepth(s, lerp(a.z, b.z, t));
     f.r = lerp(a.r, b.r, t);
@@ -27,15 +27,16 @@ void shadeLinePixel(const RasterState& s, const RasterVertex& a, const RasterVer
     f.u = lerp(a.u, b.u, t);
     f.v = lerp(a.v, b.v, t);
     shadeFragment(s, f, x, y);
+    return true;
 }
 
 }  // namespace
 
 // An x-major line lights (c, ceil(y(c) - 0.5)) for every column c from round(x start) to
 // round(x end); a y-major line steps rows the same way. Attributes follow t along the line.
-void rasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVertex& b) {
+uint64_t rasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVertex& b) {
     const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
-    if (!std::isfinite(dx) || !std::isfinite(dy)) return;
+    if (!std::isfinite(dx) || !std::isfinite(dy)) return 0;
     const bool xMajor = std::fabs(dx) >= std::fabs(dy);
     const double start = xMajor ? a.x : a.y, end = xMajor ? b.x : b.y;
     const double major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
@@ -47,20 +48,22 @@ void rasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVert
     const double hi = (xMajor ? s.viewport.right : s.viewport.bottom) - 1;
     from = std::max(from, lo);
     to = std::min(to, hi);
+    uint64_t covered = 0;
     for (double c = from; c <= to; c += 1.0) {
         const double t = major != 0 ? std::clamp((c - start) / major, 0.0, 1.0) : 0.0;
         const double m = major != 0 ? minorStart + (c - start) * minor / major : minorStart;
         const int other = static_cast<int>(std::ceil(m - 0.5));
         const int step = static_cast<int>(c);
-        shadeLinePixel(s, a, b, static_cast<float>(t), xMajor ? step : other, xMajor ? other : step);
+        if (shadeLinePixel(s, a, b, static_cast<float>(t), xMajor ? step : other, xMajor ? other : step)) ++covered;
     }
+    return covered;
 }
 
 // A point is the one-pixel square around it: it lights (ceil(x - 0.5), ceil(y - 0.5)).
-void rasterisePoint(const RasterState& s, const RasterVertex& v) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+uint64_t rasterisePoint(const RasterState& s, const RasterVertex& v) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return 0;
     const double px = std::ceil(static_cast<double>(v.x) - 0.5), py = std::ceil(static_cast<double>(v.y) - 0.5);
-    if (px < s.viewport.left || px >= s.viewport.right || py < s.viewport.top || py >= s.viewport.bottom) return;
+    if (px < s.viewport.left || px >= s.viewport.right || py < s.viewport.top || py >= s.viewport.bottom) return 0;
     Fragment f;
     f.z = quantiseDepth(s, v.z);
     f.r = v.r;
@@ -71,6 +74,7 @@ void rasterisePoint(const RasterState& s, const RasterVertex& v) {
     f.u = v.u;
     f.v = v.v;
     shadeFragment(s, f, static_cast<int>(px), static_cast<int>(py));
+    return 1;
 }
 
 }  // namespace display

@@ -75,9 +75,10 @@ struct Fragment {
     float z;
 };
 
-void rasteriseTriangle(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1,
-                       const RasterVertex& v2);
-void rasteriseLine(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1);
-void rasterisePoint(const RasterState& state, const RasterVertex& v);
+// Each returns the number of pixels it covered inside the viewport.
+uint64_t rasteriseTriangle(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1,
+                           const RasterVertex& v2);
+uint64_t rasteriseLine(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1);
+uint64_t rasterisePoint(const RasterState& state, const RasterVertex& v);
 
 }  // namespace display

@@ -85,13 +85,13 @@ struct TriangleSetup {
 
 }  // namespace
 
-void rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const RasterVertex& in1,
+uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const RasterVertex& in1,
                        const RasterVertex& in2) {
     const double area = (static_cast<double>(in1.x) - in0.x) * (static_cast<double>(in2.y) - in0.y) -
                         (static_cast<double>(in1.y) - in0.y) * (static_cast<double>(in2.x) - in0.x);
-    if (area == 0 || !(std::isfinite(area))) return;
-    if (s.cull == Cull::CW && area > 0) return;
-    if (s.cull == Cull::CCW && area < 0) return;
+    if (area == 0 || !(std::isfinite(area))) return 0;
+    if (s.cull == Cull::CW && area > 0) return 0;
+    if (s.cull == Cull::CCW && area < 0) return 0;
 
     const RasterVertex* v[3] = {&in0, &in1, &in2};
     if (area < 0) std::swap(v[1], v[2]);
@@ -122,7 +122,8 @@ void rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const Rast
     const int bottom = static_cast<int>(std::min<double>(s.viewport.bottom - 1, std::floor(maxY)));
     const int spanMin = static_cast<int>(std::max<double>(s.viewport.left, std::ceil(minX)));
     const int spanMax = static_cast<int>(std::min<double>(s.viewport.right - 1, std::floor(maxX)));
-    if (top > bottom || spanMin > spanMax) return;
+    if (top > bottom || spanMin > spanMax) return 0;
+    uint64_t covered = 0;
 
     auto at = [](const Plane& p, float dx, float dy) { return p.at0 + p.dx * dx + p.dy * dy; };
     for (int y = top; y <= bottom; ++y) {
@@ -132,6 +133,7 @@ void rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const Rast
             if (left > right) break;
         }
         if (left > right) continue;
+        covered += static_cast<uint64_t>(right - left + 1);
         const float dy = static_cast<float>(y - t.y0);
         for (int x = left; x <= right; ++x) {
             const float dx = static_cast<float>(x - t.x0);
@@ -149,6 +151,7 @@ void rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const Rast
             shadeFragment(s, f, x, y);
         }
     }
+    return covered;
 }
 
 }  // namespace display
