@@ -1,5 +1,9 @@
 #include "director/demo.h"
 
+#include <cstdio>
+
+#include "director/music_player.h"
+#include "overlay/system_font.h"
 #include "show/script.h"
 
 namespace {
@@ -18,6 +22,21 @@ std::string withCarriageReturns(const std::string& text) {
 
 }  // namespace
 
+void SceneRegistry::append(Scene* scene) {
+    scene->next = nullptr;
+    if (tail)
+        tail->next = scene;
+    else
+        head = scene;
+    tail = scene;
+}
+
+Scene* SceneRegistry::find(const std::string& name) const {
+    for (Scene* scene = head; scene; scene = scene->next)
+        if (scene->name == name) return scene;
+    return nullptr;
+}
+
 Demo::Demo() : script(builtInScript()) {
     auto scroll = std::make_unique<TextEntry>("skrol");
     scroll->text = builtInScrollText();
@@ -27,3 +46,84 @@ Demo::Demo() : script(builtInScript()) {
 Demo::~Demo() = default;
 
 void Demo::setScript(std::string text) { script = withCarriageReturns(text); }
+
+bool Demo::init(const ShowSurroundings& surroundings) {
+    device = surroundings.device;
+    width = surroundings.width;
+    height = surroundings.height;
+    primaryBatch = surroundings.primaryBatch;
+    secondaryBatch = surroundings.secondaryBatch;
+    window = surroundings.window;
+    if (device) depthFormat = device->options().depthFormat;
+    if (init()) return true;
+    std::fprintf(stderr, "%s\n", loadFailure.c_str());
+    return false;
+}
+
+bool Demo::init() {
+    loadFailure.clear();
+    if (!createProbeSurface()) {
+        loadFailure = "showreel: the lens-flare probe surface cannot be created";
+        return false;
+    }
+    readTimeline();
+    if (crossfadeEvents.count > 0 && !prepareCrossfade()) return false;
+    createSystemFont();
+    if (!loadResources()) return false;
+    prepareFades();
+    drawEveryPictureOnce();
+    return true;
+}
+
+bool Demo::createProbeSurface() {
+    if (!device) return true;
+    display::DisplayMode mode;
+    if (display::failed(device->getDisplayMode(&mode))) return false;
+    return display::succeeded(device->createImageSurface(1, 1, mode.format, &probeSurface));
+}
+
+// The progress number's font: bold, one fortieth of the screen height in points. A font that
+// cannot be made only means no progress number is shown.
+void Demo::createSystemFont() {
+    systemFont = std::make_unique<SystemFont>("Arial", static_cast<uint32_t>(height / 40),
+                                              SystemFont::kBold);
+    if (!device) return;
+    systemFont->createGlyphTexture(device);
+    systemFont->createDrawingResources();
+}
+
+// Every picture is drawn once before the first frame, from the last loaded to the first, as
+// a quad centred on the screen's top-left corner, so that every texture has been used.
+void Demo::drawEveryPictureOnce() {
+    if (!device) return;
+    device->beginScene();
+    for (int32_t index = pictures.count - 1; index >= 0; --index) {
+        Picture* picture = pictures.at(index);
+        if (!picture) continue;
+        picture->width = width;
+        picture->height = height;
+        picture->batch = primaryBatch;
+        if (picture->texture && primaryBatch) picture->drawQuad(0.0, 0.0, 1.0, 1.0, 1.0);
+    }
+    device->endScene();
+}
+
+// The crossfade's off-screen target is made only when the script has a crossfade.
+bool Demo::prepareCrossfade() {
+    if (!device) return true;
+    crossfadeTarget.device = device;
+    crossfadeTarget.screenWidth = width;
+    crossfadeTarget.screenHeight = height;
+    crossfadeTarget.batch = primaryBatch;
+    crossfadeTarget.depthFormat = depthFormat;
+    if (crossfadeTarget.prepare()) return true;
+    loadFailure = "showreel: crossfade: the off-screen target cannot be created";
+    return false;
+}
+
+void Demo::prepareFades() {
+    fadeDrawer.width = width;
+    fadeDrawer.height = height;
+    fadeDrawer.batch = primaryBatch;
+    fadeDrawer.device = device;
+}

@@ -1,6 +1,10 @@
 // The Demo owns everything the show needs: the script, the registries of loaded things, the
 // timeline's event lists, the device and screen size, and the objects that draw 2D effects.
 // `init` turns the script into a timeline and loads every asset; `frame` then plays it.
+//
+// Nothing here ends the process: `init` reports a load failure by returning false with one
+// line in `loadFailure`, and `frame` asks the main loop to end the process (exit code 1) when
+// the script's exit time is reached or the music cannot start.
 #pragma once
 
 #include <cstdint>
@@ -9,27 +13,77 @@
 #include <string_view>
 #include <vector>
 
+#include "app/show.h"
+#include "assets/scene.h"
 #include "director/event_list.h"
 #include "director/text_entry.h"
 #include "director/timeline_events.h"
+#include "overlay/crossfade_target.h"
+#include "overlay/fade_drawer.h"
+#include "overlay/picture.h"
+#include "overlay/render_picture.h"
+#include "platform/display/device.h"
 
-class Demo {
+class MusicPlayer;
+class SystemFont;
+class VertexBatch;
+namespace windowing {
+class Window;
+}
+
+// The scene registry: scenes and key sets in load order, linked through Scene::next.
+struct SceneRegistry {
+    Scene* head = nullptr;
+    Scene* tail = nullptr;
+
+    void append(Scene* scene);
+    // The first scene whose name equals name (with case), or null.
+    Scene* find(const std::string& name) const;
+};
+
+class Demo : public Show {
 public:
     Demo();
-    virtual ~Demo();
+    ~Demo() override;
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
 
-    // Replaces the script to play (the built-in script by default).
+    // Replaces the script to play (the built-in script by default). Bare line feeds get a
+    // carriage return, since the reader finds line ends by their carriage return.
     void setScript(std::string text);
+
+    // Show: takes the surroundings, then loads as `init` does; a failure prints its one line
+    // on stderr.
+    bool init(const ShowSurroundings& surroundings) override;
+    // Show: one frame; the script's exit time and a music start failure end the process
+    // with exit code 1.
+    FrameResult frame(double demoTime) override;
+
+    // Everything between window creation and the first frame: the timeline pass, the system
+    // font, the resource pass with its progress display, and one draw of every picture.
+    // False when a resource fails to load; `loadFailure` then holds the one line to print.
+    bool init();
+
+    // The frame executor's own result.
+    enum class FrameStatus { Drawn, ExitTimeReached, MusicFailed };
+    // Draws the frame for DemoTime t between the device's beginScene and endScene.
+    FrameStatus drawFrame(double time);
 
     // The timeline pass: turns every timeline line of the script into an event record, with
     // all times made absolute, and sets musicStart and exitTime. It cannot fail.
     void readTimeline();
+    // The resource pass: loads every scene, key set, picture, text, key map and the music,
+    // showing the progress after each command. False at the first failure.
+    bool loadResources();
+
+    Scene* findScene(const std::string& name) const { return scenes.find(name); }
+    Picture* findPicture(const std::string& name) const { return pictures.findPicture(name); }
 
     std::string script;
 
     // Registries.
+    SceneRegistry scenes;
+    PictureRegistry pictures;
     EventList texts;
     EventList keyMaps;
 
@@ -45,8 +99,37 @@ public:
     EventList rotatePicEvents;
     EventList textEvents;
 
+    // Surroundings.
+    display::Device* device = nullptr;
+    int32_t width = 640;
+    int32_t height = 480;
+    VertexBatch* primaryBatch = nullptr;
+    VertexBatch* secondaryBatch = nullptr;
+    windowing::Window* window = nullptr;
+
+    // 2D effects: the crossfade's off-screen target, the full-screen fade, and what the
+    // render-into-picture pictures share (their depth surface and how they are filled).
+    CrossfadeTarget crossfadeTarget;
+    FadeDrawer fadeDrawer;
+    RenderPictureState renderPictures;
+
+    // Key-switch bookkeeping: the key set switched into a crossfade's target scene, and that
+    // scene's own keys kept aside.
+    Scene* switchScene = nullptr;
+    Scene keysBackup;
+
+    MusicPlayer* music = nullptr;
     int32_t musicStart = -1;  // timeline time at which the music starts; -1 = never
-    int32_t exitTime = -1;    // timeline time at which the show ends; -1 = never
+    std::unique_ptr<SystemFont> systemFont;
+    display::Surface* probeSurface = nullptr;
+    display::Format depthFormat = display::Format::D24S8;
+    int32_t exitTime = -1;  // timeline time at which the show ends; -1 = never
+
+    // Loading progress: 1 - 0.9^n after n resource commands, and the text last shown.
+    double loadingProgress = 0.0;
+    std::string progressText;
+    // The one line describing the load failure after init returned false.
+    std::string loadFailure;
 
 private:
     // Takes ownership of an item and appends it to list.
@@ -59,7 +142,7 @@ private:
     }
 
     // Timeline pass helpers: each reads its command's arguments from position (just after
-    // the command word) and returns where the search for the line end starts.
+    // the command word).
     struct TimelineCursor;
     size_t readTimelineCommand(std::string_view word, size_t position, TimelineCursor& cursor);
     void readPlayScene(size_t position, int32_t timeOffset);
@@ -73,5 +156,46 @@ private:
     void readSceneSetting(size_t position, int32_t timeOffset, int32_t kind);
     void readRotTexture(size_t position, int32_t timeOffset);
 
+    // Resource pass helpers.
+    struct ResourceLine;
+    enum class LineOutcome { Loaded, EndOfText, Failed };
+    LineOutcome carryOut(const ResourceLine& line);
+    bool loadScene(const ResourceLine& line);
+    bool loadKeySet(const ResourceLine& line);
+    bool loadPicture(const ResourceLine& line, int kind);
+    bool loadAlpha(const ResourceLine& line);
+    bool loadText(const ResourceLine& line);
+    bool loadKeyMap(const ResourceLine& line);
+    bool setFont(const ResourceLine& line);
+    bool createPicture(const ResourceLine& line);
+    bool loadMusic(const ResourceLine& line, bool module);
+    bool fail(const ResourceLine& line, const std::string& reason);
+    void showProgress();
+
+    // init helpers.
+    bool createProbeSurface();
+    bool prepareCrossfade();
+    void createSystemFont();
+    void prepareFades();
+    void drawEveryPictureOnce();
+
+    // Frame helpers.
+    bool startMusicIfDue(double time);
+    void renderIntoPictures(double time);
+    void applySceneSettings(double time);
+    void turnTextures(double time);
+    void drawCrossfade(double time, Scene* sceneA, const PlaySceneEvent& ps, CrossfadeEvent& cf,
+                       SwitchKeysEvent* sk);
+    void switchKeysDuringCrossfade(Scene& sceneB, CrossfadeEvent& cf, SwitchKeysEvent& sk);
+    void drawPlainScene(double time, Scene* sceneA, const PlaySceneEvent& ps, SwitchKeysEvent* sk);
+    void drawPictureLayers(double time);
+    void drawTexts(double time);
+    void drawFade(double time);
+
+    std::string frameFailure_;
+
     std::vector<std::unique_ptr<TimelineEvent>> ownedItems_;
+    std::vector<std::unique_ptr<Scene>> ownedScenes_;
+    std::vector<std::unique_ptr<Picture>> ownedPictures_;
+    std::vector<std::unique_ptr<MusicPlayer>> ownedMusic_;
 };

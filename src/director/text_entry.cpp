@@ -8,7 +8,7 @@
 bool TextEntry::load(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (!files::readWholeFile(path, bytes)) {
-        lastError = path + ": file not found or unreadable";
+        lastError = "file not found or unreadable";
         return false;
     }
     text.assign(bytes.begin(), bytes.end());

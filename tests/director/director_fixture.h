@@ -1,0 +1,158 @@
+// Shared pieces of the director tests: a temporary folder with small files written by the
+// test, PNG pictures, a real device made the way the player makes it, and scenes made in
+// memory whose only drawing is the clear to their fog colour.
+#pragma once
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/device_setup.h"
+#include "app/display_settings.h"
+#include "app/show.h"
+#include "assets/scene.h"
+#include "director/demo.h"
+
+namespace directortest {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "showreel-director-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data())) path_ = buffer.data();
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(file(name), std::ios::binary);
+        out << bytes;
+        return file(name);
+    }
+
+private:
+    std::string path_;
+};
+
+// An 8-bit RGBA PNG; pixels are 0xAARRGGBB, row by row.
+inline bool writePng(const std::string& path, int width, int height,
+                     const std::vector<uint32_t>& pixels) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[static_cast<size_t>(y * width + x)];
+            row[x * 4 + 0] = static_cast<uint8_t>(p >> 16);
+            row[x * 4 + 1] = static_cast<uint8_t>(p >> 8);
+            row[x * 4 + 2] = static_cast<uint8_t>(p);
+            row[x * 4 + 3] = static_cast<uint8_t>(p >> 24);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return true;
+}
+
+inline int red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
+inline int green(uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
+inline int blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+inline int alpha(uint32_t argb) { return static_cast<int>(argb >> 24); }
+
+// A Demo on the player's device and batches, at a chosen screen size.
+class Stage {
+public:
+    explicit Stage(int width = 640, int height = 480) {
+        DisplaySettings settings;
+        settings.width = width;
+        settings.height = height;
+        made_ = display::succeeded(createDevice(nullptr, settings));
+        surroundings.device = currentDevice();
+        surroundings.width = width;
+        surroundings.height = height;
+        surroundings.primaryBatch = &primaryBatch;
+        surroundings.secondaryBatch = &secondaryBatch;
+    }
+    ~Stage() {
+        demo.reset();
+        scenes_.clear();
+        releaseDevice();
+    }
+
+    bool deviceMade() const { return made_; }
+    display::Device* device() { return surroundings.device; }
+
+    // Runs init on script; the Demo's own failure line is kept in loadFailure.
+    bool start(const std::string& script) {
+        demo->setScript(script);
+        demo->device = surroundings.device;
+        demo->width = surroundings.width;
+        demo->height = surroundings.height;
+        demo->primaryBatch = surroundings.primaryBatch;
+        demo->secondaryBatch = surroundings.secondaryBatch;
+        if (surroundings.device) demo->depthFormat = surroundings.device->options().depthFormat;
+        return demo->init();
+    }
+
+    // A scene with nothing in it: rendering it clears the frame to colour.
+    Scene* addScene(const std::string& name, uint32_t colour) {
+        auto scene = std::make_unique<Scene>();
+        scene->name = name;
+        scene->fogColour = colour;
+        scene->device = surroundings.device;
+        scene->primaryBatch = surroundings.primaryBatch;
+        scene->secondaryBatch = surroundings.secondaryBatch;
+        scene->screenWidth = surroundings.width;
+        scene->screenHeight = surroundings.height;
+        Scene* raw = scene.get();
+        demo->scenes.append(raw);
+        scenes_.push_back(std::move(scene));
+        return raw;
+    }
+
+    uint32_t pixel(int x, int y) {
+        display::Surface* back = nullptr;
+        if (display::failed(device()->getBackBuffer(&back)) || !back) return 0xDEADBEEF;
+        return back->readPixel(x, y);
+    }
+    void fillBackBuffer(uint32_t colour) {
+        device()->clear(display::kClearTarget | display::kClearZBuffer, colour, 1.0f, 0);
+    }
+
+    ShowSurroundings surroundings;
+    std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+
+private:
+    bool made_ = false;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+};
+
+}  // namespace directortest
