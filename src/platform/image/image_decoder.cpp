@@ -31,8 +31,11 @@ void jpegErrorExit(j_common_ptr info) {
     std::longjmp(manager->jumpBack, 1);
 }
 
-// Warnings (a truncated file, corrupt data) are counted and looked at after decoding.
-void jpegQuietMessage(j_common_ptr, int) {}
+// Warnings (a truncated file, corrupt data) are counted, not printed, and looked at after
+// decoding; trace messages are dropped.
+void jpegCountWarning(j_common_ptr info, int level) {
+    if (level < 0) ++info->err->num_warnings;
+}
 
 // Decodes into rows of `pixels`, which the caller owns so that a jump back destroys nothing.
 bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels, int& width,
@@ -42,7 +45,7 @@ bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pix
     std::memset(&info, 0, sizeof(info));
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = jpegErrorExit;
-    errors.base.emit_message = jpegQuietMessage;
+    errors.base.emit_message = jpegCountWarning;
     errors.message[0] = '\0';
     if (setjmp(errors.jumpBack)) {
         reason = std::string("bad JPEG data: ") + errors.message;
@@ -77,6 +80,77 @@ bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pix
     return true;
 }
 
+// libpng reads the file through this bounded cursor; reading past the end is an error.
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t offset;
+};
+
+void pngRead(png_structp png, png_bytep target, size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset) png_error(png, "unexpected end of file");
+    std::memcpy(target, source->data + source->offset, length);
+    source->offset += length;
+}
+
+void pngFatal(png_structp png, png_const_charp message) {
+    auto* reason = static_cast<std::string*>(png_get_error_ptr(png));
+    if (reason) *reason = std::string("bad PNG data: ") + message;
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Every PNG layout (grey, palette, RGB, with or without alpha or a transparency chunk, 1 to
+// 16 bits, interlaced or not) becomes 8-bit B, G, R, A bytes: 0xAARRGGBB words. Samples are
+// taken as stored: no gamma conversion, 16-bit samples rounded to 8 bits.
+// Everything changed after setjmp lives in the caller's frame, so a jump back leaves it intact.
+bool decodePngInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pixels,
+                   std::vector<png_bytep>& rows, int& width, int& height, bool& hasAlpha,
+                   std::string& reason) {
+    PngSource source{data, size, 0};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reason, pngFatal, pngWarning);
+    if (!png) {
+        reason = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        if (reason.empty()) reason = "bad PNG data";
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, &source, pngRead);
+    png_read_info(png, info);
+    const png_uint_32 fileWidth = png_get_image_width(png, info);
+    const png_uint_32 fileHeight = png_get_image_height(png, info);
+    if (fileWidth > kMaxSide || fileHeight > kMaxSide) png_error(png, "picture too large");
+    const int colourType = png_get_color_type(png, info);
+    hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+
+    png_set_expand(png);  // palette to RGB, low-bit grey to 8 bits, transparency to alpha
+    png_set_scale_16(png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(fileWidth) * 4)
+        png_error(png, "unexpected row layout");
+
+    pixels.assign(static_cast<size_t>(fileWidth) * fileHeight, 0);
+    rows.resize(fileHeight);
+    for (png_uint_32 y = 0; y < fileHeight; ++y)
+        rows[y] = reinterpret_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * fileWidth);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    width = static_cast<int>(fileWidth);
+    height = static_cast<int>(fileHeight);
+    return true;
+}
+
 bool hasPrefix(const uint8_t* data, size_t size, const uint8_t* prefix, size_t length) {
     return size >= length && std::memcmp(data, prefix, length) == 0;
 }
@@ -100,32 +174,20 @@ bool decodeJpeg(const uint8_t* data, size_t size, Image& out, std::string* error
 }
 
 bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error) {
-    png_image png;
-    std::memset(&png, 0, sizeof(png));
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) {
-        setError(error, std::string("bad PNG data: ") + png.message);
-        png_image_free(&png);
+    std::vector<uint32_t> pixels;
+    std::vector<png_bytep> rows;
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::string reason;
+    if (!decodePngInto(data, size, pixels, rows, width, height, hasAlpha, reason)) {
+        setError(error, reason);
         return false;
     }
-    if (png.width > kMaxSide || png.height > kMaxSide) {
-        setError(error, "picture too large");
-        png_image_free(&png);
-        return false;
-    }
-    const bool fileHasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
-    std::vector<uint32_t> pixels(static_cast<size_t>(png.width) * png.height);
-    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
-        setError(error, std::string("bad PNG data: ") + png.message);
-        png_image_free(&png);
-        return false;
-    }
-    out.width = static_cast<int>(png.width);
-    out.height = static_cast<int>(png.height);
-    out.hasAlpha = fileHasAlpha;
+    out.width = width;
+    out.height = height;
+    out.hasAlpha = hasAlpha;
     out.pixels = std::move(pixels);
-    png_image_free(&png);
     return true;
 }
 
