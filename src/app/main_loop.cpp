@@ -31,16 +31,16 @@ FrameResult MainLoop::frameTick() {
     return FrameResult::carryOn();
 }
 
-int MainLoop::run(windowing::MessageSource& messages) {
+FrameResult MainLoop::run(windowing::MessageSource& messages) {
     start();
     for (;;) {
         windowing::Message message;
         if (messages.peekMessage(&message)) {
-            if (windowProc(message)) return 0;
+            if (windowProc(message)) return FrameResult::endWith(0);
             continue;
         }
         const FrameResult result = frameTick();
-        if (result.endProcess) return result.exitCode;
+        if (result.endProcess) return result;
     }
 }
 

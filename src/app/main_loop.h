@@ -33,9 +33,9 @@ public:
     // One frame: draws it at the current DemoTime, advances the time by the clock, presents.
     // A show that asks to end returns that request before anything is presented.
     FrameResult frameTick();
-    // Runs until a message asks to quit (exit code 0) or a frame asks to end the process
-    // (its exit code). Calls start() itself.
-    int run(windowing::MessageSource& messages);
+    // Runs until a message asks to quit (exit code 0, no message) or a frame asks to end the
+    // process (its request is returned). Calls start() itself.
+    FrameResult run(windowing::MessageSource& messages);
 
     double demoClock() const { return demoClock_; }
     uint32_t lastTickMs() const { return lastTickMs_; }
