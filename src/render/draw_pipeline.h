@@ -16,7 +16,7 @@ namespace draw_pipeline {
 enum class ClipPiece {
     Whole,        // no corner behind: all three edges
     FirstOfTwo,   // one corner behind, (Qj, Pj, Pk): edges i-j and j-k
-    SecondOfTwo,  // one corner behind, (Qj, Qk, Pk): edge j-k
+    SecondOfTwo,  // one corner behind, (Qj, Pk, Qk): edge j-k
     Single,       // two corners behind, (Pi, Qj, Qk): edges i-j and i-k
 };
 
@@ -165,13 +165,17 @@ void drawNearClipped(SceneObject& object, Polygon& polygon, int behind,
     const ClipCorner qk = nearPlanePoint(corners[i], corners[k], Style::kInterpolatesColour);
 
     if (behind == 1) {
+        // The clipped polygon is the quad (Qj, Pj, Pk, Qk); it is cut along Qj-Pk into
+        // (Qj, Pj, Pk) and (Qj, Pk, Qk), both running the polygon's way round, so that the
+        // winding test of the smooth styles keeps both halves of a front face.
         corners[i] = qj;
         for (ClipCorner& corner : corners) style.lightCorner(corner);
         for (ClipCorner& corner : corners) object.projectPoint(corner.position);
         style.emit(context, ClipPiece::FirstOfTwo, i, j, k);
-        corners[j] = qk;
-        style.lightCorner(corners[j]);
-        object.projectPoint(corners[j].position);
+        corners[j] = corners[k];  // Pk, already lit and projected
+        corners[k] = qk;
+        style.lightCorner(corners[k]);
+        object.projectPoint(corners[k].position);
         style.emit(context, ClipPiece::SecondOfTwo, i, j, k);
     } else {
         corners[j] = qj;
