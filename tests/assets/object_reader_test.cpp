@@ -1,0 +1,382 @@
+// The LWOB object reader: surface settings, points and polygons, triangulation, image maps,
+// and files it must refuse.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "assets/object_reader.h"
+#include "assets_fixture.h"
+#include "geometry/scene_object.h"
+
+using namespace lwobtest;
+
+namespace {
+
+// A square (one quad) and a triangle, with the given surface chunk(s) after the polygons.
+Bytes squareObject(std::initializer_list<Bytes> surfaces, const std::string& name = "skin") {
+    std::vector<Bytes> chunks = {srfs({name}), pnts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}),
+                                 pols({{0, 1, 2, 3}, {0, 1, 2}})};
+    chunks.insert(chunks.end(), surfaces.begin(), surfaces.end());
+    return formOf(chunks);
+}
+
+double signedAreaXY(const std::vector<Vec3>& p, const int32_t* idx, int n) {
+    double area = 0;
+    for (int i = 0; i < n; ++i) {
+        const Vec3& a = p[static_cast<size_t>(idx[i])];
+        const Vec3& b = p[static_cast<size_t>(idx[(i + 1) % n])];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return area / 2;
+}
+
+}  // namespace
+
+class ObjectReaderTest : public AssetsTest {
+protected:
+    // Reads bytes written as name into a fresh object that has a camera, device and registry.
+    std::unique_ptr<SceneObject> read(const std::string& name, const Bytes& bytes,
+                                      std::string* error = nullptr) {
+        write(name, bytes);
+        auto object = std::make_unique<SceneObject>();
+        object->camera = &camera;
+        object->device = device.get();
+        object->pictureList = &registry;
+        if (!readObjectFile(*object, name, error, &pictures)) return nullptr;
+        return object;
+    }
+
+    Camera camera;
+    PictureStore pictures;
+};
+
+TEST_F(ObjectReaderTest, SurfaceFlagsAndTransparencyDecideTheSettings) {
+    struct Case {
+        uint16_t flags;
+        int tran;  // -1: no TRAN sub-chunk
+        bool smoothing, outline;
+        double transparency;
+    };
+    const Case cases[] = {
+        {6, -1, true, true, 0.0},  {1, -1, false, false, 0.0}, {4, 128, true, false, 128 / 255.0},
+        {2, 0, false, true, 0.0},  {260, 92, true, false, 92 / 255.0},
+    };
+    for (const Case& c : cases) {
+        Bytes surface = c.tran < 0 ? surf("skin", {colr(10, 20, 30), flag(c.flags)})
+                                   : surf("skin", {colr(10, 20, 30), flag(c.flags),
+                                                   tran(static_cast<uint16_t>(c.tran))});
+        auto object = read("flags.lwo", squareObject({surface}));
+        ASSERT_TRUE(object) << c.flags;
+        EXPECT_EQ(object->smoothing, c.smoothing) << c.flags;
+        EXPECT_EQ(object->outline, c.outline) << c.flags;
+        EXPECT_DOUBLE_EQ(object->transparency, c.transparency) << c.flags;
+        EXPECT_EQ(object->polygons[0].colour, 0x0A141Eu);
+
+        // The light-weight reader agrees and touches nothing else.
+        SceneObject settingsOnly;
+        settingsOnly.surfaceName = "kept";
+        ASSERT_TRUE(readSurfaceSettings(settingsOnly, "flags.lwo"));
+        EXPECT_EQ(settingsOnly.smoothing, c.smoothing);
+        EXPECT_EQ(settingsOnly.outline, c.outline);
+        EXPECT_DOUBLE_EQ(settingsOnly.transparency, c.transparency);
+        EXPECT_EQ(settingsOnly.surfaceName, "kept");
+        EXPECT_TRUE(settingsOnly.vertices.empty());
+    }
+}
+
+TEST_F(ObjectReaderTest, ReadsNamePointsAndPolygons) {
+    auto object = read("square.lwo", squareObject({surf("pearl white", {colr(200, 200, 200), flag(0)})},
+                                                  "pearl white"));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->surfaceName, "pearl");  // cut at the blank
+    ASSERT_EQ(object->vertexCount, 4);
+    EXPECT_DOUBLE_EQ(object->vertices[2].x, 100.0);
+    EXPECT_DOUBLE_EQ(object->vertices[2].y, 100.0);
+    EXPECT_EQ(object->cameraVertices.size(), 4u);
+    EXPECT_EQ(object->colours.size(), 4u);
+    ASSERT_EQ(object->polygonCount, 3);  // the quad becomes two triangles
+    for (const Polygon& p : object->polygons) {
+        EXPECT_EQ(p.owner, object.get());
+        EXPECT_EQ(p.texture, nullptr);
+        EXPECT_EQ(p.colour, 0xC8C8C8u);
+    }
+    EXPECT_EQ(object->texture, nullptr);
+    EXPECT_DOUBLE_EQ(object->scale.x, 1.0);
+}
+
+TEST_F(ObjectReaderTest, WithoutSurfaceEverythingKeepsItsDefault) {
+    auto object = read("bare.lwo", squareObject({}));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->polygons[0].colour, 0xFFFFFFu);
+    EXPECT_FALSE(object->smoothing);
+    EXPECT_FALSE(object->outline);
+
+    SceneObject settings;
+    settings.smoothing = true;
+    settings.outline = true;
+    settings.transparency = 0.5;
+    ASSERT_TRUE(readSurfaceSettings(settings, "bare.lwo"));
+    EXPECT_TRUE(settings.smoothing);
+    EXPECT_TRUE(settings.outline);
+    EXPECT_DOUBLE_EQ(settings.transparency, 0.5);
+}
+
+TEST_F(ObjectReaderTest, PointChunkRemainderIsDropped) {
+    Bytes points;
+    for (int i = 0; i < 10; ++i) putF32(points, static_cast<float>(i));  // 40 bytes
+    auto object = read("forty.lwo", form({srfs({"s"}), chunk("PNTS", points), pols({{0, 1, 2}})}));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->vertexCount, 3);
+    EXPECT_DOUBLE_EQ(object->vertices[2].z, 800.0);
+}
+
+TEST_F(ObjectReaderTest, PolygonsBecomeTrianglesLinesOrNothing) {
+    // An L-shaped hexagon (concave), a convex pentagon, a line, a one-point polygon, and a
+    // square carrying a detail group, followed by a triangle that must still be read.
+    Bytes polygons = polsData({{0, 1, 2, 3, 4, 5}});
+    append(polygons, polsData({{6, 7, 8, 9, 10}}));
+    append(polygons, polsData({{0, 1}}));
+    append(polygons, polsData({{4}}));
+    append(polygons, polsData({{6, 7, 8, 9}}, -1));
+    putU16(polygons, 1);  // one detail polygon
+    append(polygons, polsData({{6, 7, 8}}, 2));
+    append(polygons, polsData({{0, 2, 4}}));
+    Bytes file = form({srfs({"s"}),
+                       pnts({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0},
+                             {5, 0, 0}, {6, 0, 0}, {7, 1, 0}, {5.5, 2, 0}, {4, 1, 0}}),
+                       chunk("POLS", polygons)});
+    LwobModel model;
+    std::string reason;
+    ASSERT_TRUE(parseLwob(file, model, &reason)) << reason;
+    EXPECT_EQ(model.polygonRecords, 6);
+    EXPECT_EQ(model.detailPolygons, 1);
+    EXPECT_EQ(model.skippedPoints, 1);
+    EXPECT_EQ(model.lineCount(), 1);
+    EXPECT_EQ(model.triangleCount(), 4 + 3 + 2 + 1);
+
+    // Every triangle keeps the winding of its polygon, and the triangles of each polygon
+    // cover exactly its area (an overlapping or outside ear would change the sum).
+    double hexagonArea = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        double a = signedAreaXY(model.points, model.faces[i].indices, 3);
+        EXPECT_GT(a, 0.0) << i;
+        hexagonArea += a;
+    }
+    EXPECT_NEAR(hexagonArea, 3.0 * 100 * 100, 1e-6);
+    EXPECT_EQ(model.faces[7].indices[2], -1);  // the line
+    const LwobFace& last = model.faces.back();
+    EXPECT_EQ(last.indices[0], 0);
+    EXPECT_EQ(last.indices[1], 2);
+    EXPECT_EQ(last.indices[2], 4);
+    // The convex pentagon is a fan from its first corner.
+    EXPECT_EQ(model.faces[4].indices[0], 6);
+    EXPECT_EQ(model.faces[5].indices[0], 6);
+}
+
+TEST_F(ObjectReaderTest, KeyholeOutlineVisitingPointsTwiceIsClipped) {
+    // A square ring: the outer square, a bridge to the inner square (points 0 and 4 visited
+    // twice) and the inner square the other way round.
+    Bytes file = form({srfs({"s"}),
+                       pnts({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
+                             {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}}),
+                       pols({{0, 1, 2, 3, 0, 4, 5, 6, 7, 4}})});
+    LwobModel model;
+    ASSERT_TRUE(parseLwob(file, model));
+    ASSERT_EQ(model.triangleCount(), 8);
+    double total = 0;
+    for (const LwobFace& f : model.faces) {
+        double a = signedAreaXY(model.points, f.indices, 3);
+        EXPECT_GE(a, -1e-9);
+        total += a;
+    }
+    EXPECT_NEAR(total, (16.0 - 4.0) * 100 * 100, 1e-6);
+}
+
+TEST_F(ObjectReaderTest, RefusesWhatItCannotRead) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    };
+    Bytes overlong;
+    putTag(overlong, "PNTS");
+    putU32(overlong, 1000);
+    putF32(overlong, 1);
+    Bytes shortRecord;
+    putU16(shortRecord, 5);
+    putU16(shortRecord, 0);
+    putU16(shortRecord, 1);
+    Bytes noDetails = polsData({{0, 1, 2}}, -1);  // a detail count is missing
+    const Case cases[] = {
+        {"garbage", Bytes{'J', 'F', 'I', 'F', 0, 0, 0, 0, 0, 0, 0, 0, 0}, "no IFF FORM header"},
+        {"lwo2", form({srfs({"s"})}, "LWO2"), "is a LWO2 object; only LWOB objects are read"},
+        {"ilbm", form({}, "ILBM"), "is an IFF ILBM file, not an LWOB object"},
+        {"no names", form({pnts({{0, 0, 0}}), pols({{0}})}), "no SRFS chunk"},
+        {"no points", form({srfs({"s"}), pols({{0}})}), "no PNTS chunk"},
+        {"no polygons", form({srfs({"s"}), pnts({{0, 0, 0}})}), "no POLS chunk"},
+        {"points past the end", form({srfs({"s"}), overlong}), "PNTS chunk runs past"},
+        {"index past the points", form({srfs({"s"}), pnts({{0, 0, 0}, {1, 0, 0}}), pols({{0, 1, 2}})}),
+         "polygon 1 uses point 2 of 2"},
+        {"count larger than the chunk", form({srfs({"s"}), pnts({{0, 0, 0}, {1, 0, 0}}), chunk("POLS", shortRecord)}),
+         "polygon 1 runs past the end of the POLS chunk"},
+        {"detail count missing", form({srfs({"s"}), pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), chunk("POLS", noDetails)}),
+         "detail polygon count"},
+    };
+    for (const Case& c : cases) {
+        LwobModel model;
+        std::string reason;
+        EXPECT_FALSE(parseLwob(c.bytes, model, &reason)) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    }
+
+    // Through the file reader the line names the file, and the object is left unchanged.
+    write("bad.lwo", cases[1].bytes);
+    SceneObject object;
+    object.surfaceName = "untouched";
+    std::string error;
+    EXPECT_FALSE(readObjectFile(object, "bad.lwo", &error, &pictures));
+    EXPECT_EQ(error, "bad.lwo: is a LWO2 object; only LWOB objects are read");
+    EXPECT_EQ(object.surfaceName, "untouched");
+    EXPECT_FALSE(readObjectFile(object, "missing.lwo", &error, &pictures));
+    EXPECT_EQ(error, "missing.lwo: not found");
+    EXPECT_FALSE(readSurfaceSettings(object, "missing.lwo", &error));
+}
+
+TEST_F(ObjectReaderTest, EveryTruncationFailsWithAReason) {
+    const Bytes whole = squareObject({surf("skin", {colr(1, 2, 3), flag(4), tran(9), ctex("Planar Image Map"),
+                                                    timg("pic.png"), tflg(4), tsiz(1, 1, 1)})});
+    LwobModel model;
+    ASSERT_TRUE(parseLwob(whole, model));
+    for (size_t size = 0; size < whole.size(); ++size) {
+        // A copy of exactly size bytes, so that a read past it is caught by the sanitizers.
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+        std::string reason;
+        EXPECT_FALSE(parseLwob(cut, model, &reason)) << size;
+        EXPECT_FALSE(reason.empty()) << size;
+    }
+}
+
+TEST_F(ObjectReaderTest, TextureComesFromTheFirstImageMapAnywhere) {
+    write("pic.png", tinyPng());
+    Bytes first = surf("a", {colr(255, 0, 0), flag(0)});
+    Bytes second = surf("b", {colr(0, 0, 255), flag(0), ctex("Planar Image Map"), timg("pic.png"),
+                              tflg(4), tsiz(1, 1, 1)});
+    auto object = read("two.lwo", squareObject({first, second}, "a"));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->polygons[0].colour, 0xFF0000u);
+    ASSERT_NE(object->texture, nullptr);
+    EXPECT_NE(object->texture->texture, nullptr);
+    EXPECT_EQ(object->polygons[0].texture, object->texture);
+    EXPECT_EQ(registry.count, 1);
+}
+
+TEST_F(ObjectReaderTest, UnknownMapKindLoadsTheImageButMapsNothing) {
+    write("pic.png", tinyPng());
+    auto object = read("lower.lwo", squareObject({surf("s", {colr(1, 1, 1), flag(0), ctex("planar image map"),
+                                                            timg("pic.png"), tflg(4), tsiz(1, 1, 1)})}));
+    ASSERT_TRUE(object);
+    ASSERT_NE(object->texture, nullptr);
+    EXPECT_NE(object->texture->texture, nullptr);
+    for (const Polygon& p : object->polygons) {
+        EXPECT_EQ(p.texture, nullptr);
+        EXPECT_EQ(p.uv[1].u, 0.0);
+    }
+}
+
+TEST_F(ObjectReaderTest, MissingImageKeepsAnEmptyPictureAndNoCoordinates) {
+    auto object = read("nopic.lwo", squareObject({surf("s", {colr(1, 1, 1), flag(0), ctex("Planar Image Map"),
+                                                            timg("C:\\Images\\absent.png"), tflg(4), tsiz(1, 1, 1)})}));
+    ASSERT_TRUE(object);
+    ASSERT_NE(object->texture, nullptr);
+    EXPECT_EQ(object->texture->texture, nullptr);
+    EXPECT_EQ(object->polygons[0].texture, nullptr);
+    EXPECT_EQ(registry.count, 0);
+}
+
+TEST_F(ObjectReaderTest, ObjectsNamingOneImageInAnyCaseShareOnePicture) {
+    write("Maps/Pic.png", tinyPng());
+    auto a = read("a.lwo", squareObject({surf("s", {ctex("Cubic Image Map"), timg("maps\\pic.png"), tflg(0), tsiz(1, 1, 1)})}));
+    auto b = read("b.lwo", squareObject({surf("s", {ctex("Cubic Image Map"), timg("MAPS\\PIC.PNG"), tflg(0), tsiz(1, 1, 1)})}));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->texture, nullptr);
+    EXPECT_EQ(a->texture, b->texture);
+    EXPECT_EQ(registry.count, 1);
+}
+
+TEST_F(ObjectReaderTest, PlanarZMapGivesTheWorkedCoordinates) {
+    write("pic.png", tinyPng());
+    Bytes file = form({srfs({"s"}), pnts({{0.5f, 0.25f, 0}, {-0.5f, 0.25f, 0}, {0, -0.5f, 0}, {0, 0, 1}, {0, 1, 1}}),
+                       pols({{0, 1, 2}, {2, 3, 4}}),
+                       surf("s", {flag(0), ctex("Planar Image Map"), timg("pic.png"), tflg(4), tsiz(1, 1, 1)})});
+    auto object = read("planar.lwo", file);
+    ASSERT_TRUE(object);
+    EXPECT_DOUBLE_EQ(object->textureSize.x, 101.0);
+    const Polygon& front = object->polygons[0];
+    EXPECT_EQ(front.texture, object->texture);
+    EXPECT_NEAR(front.uv[0].u, 50 / 102.01 + 0.5, 1e-9);
+    EXPECT_NEAR(front.uv[0].v, 0.5 - 25 / 102.01, 1e-9);
+    EXPECT_NEAR(front.uv[0].u, 0.990, 1e-3);
+    EXPECT_NEAR(front.uv[0].v, 0.255, 1e-3);
+    // The second triangle lies in the plane x = 0, parallel to the projection axis.
+    EXPECT_EQ(object->polygons[1].texture, nullptr);
+}
+
+TEST(TextureMaps, PlanarRestoresTransformAndCubicReachesSideWalls) {
+    SceneObject object;
+    object.vertices = {{0, 0, 0}, {0, 100, 0}, {0, 0, 100}, {100, 0, 0}, {0, 100, 0}};
+    object.resizeVertexArrays(5);
+    object.polygons.resize(2);
+    object.polygons[0].indices[0] = 0, object.polygons[0].indices[1] = 1, object.polygons[0].indices[2] = 2;  // x = 0 wall
+    object.polygons[1].indices[0] = 0, object.polygons[1].indices[1] = 3, object.polygons[1].indices[2] = 4;  // z = 0 face
+    object.polygonCount = 2;
+    object.position = {1, 2, 3};
+    object.heading = 30;
+    object.scale = {2, 2, 2};
+    Picture picture;
+    const double angles[3] = {0, 0, 0};
+    mapPlanar(object, &picture, angles, 100, 100);
+    EXPECT_EQ(object.polygons[0].texture, nullptr);
+    EXPECT_EQ(object.polygons[1].texture, &picture);
+    EXPECT_EQ(object.camera, nullptr);
+    EXPECT_DOUBLE_EQ(object.position.y, 2.0);
+    EXPECT_DOUBLE_EQ(object.heading, 30.0);
+    EXPECT_DOUBLE_EQ(object.scale.z, 2.0);
+
+    mapCubic(object, &picture, {100, 100, 100});
+    EXPECT_EQ(object.polygons[0].texture, &picture);
+}
+
+TEST(TextureMaps, SphericalCoordinatesAndSeam) {
+    Camera camera;
+    SceneObject object;
+    object.camera = &camera;
+    // A triangle at (0,0,100), (100,0,0), (-100,0,0); a triangle with a corner at the origin;
+    // a triangle across the seam: longitudes 3.3 and -0.2 and the north pole.
+    const double r = 100;
+    object.vertices = {{0, 0, r}, {r, 0, 0}, {-r, 0, 0}, {0, 0, 0},
+                       {-r * std::cos(3.14159265358979 - 3.3), 0, r * std::sin(3.14159265358979 - 3.3)},
+                       {r * std::cos(-0.2), 0, r * std::sin(-0.2)},
+                       {0, r, 0}};
+    object.resizeVertexArrays(7);
+    object.polygons.resize(3);
+    const int32_t corners[3][3] = {{0, 1, 2}, {3, 1, 0}, {4, 5, 6}};
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) object.polygons[static_cast<size_t>(i)].indices[k] = corners[i][k];
+    object.polygonCount = 3;
+    Picture picture;
+    const double angles[3] = {0, 0, 0};
+    mapSpherical(object, &picture, angles);
+
+    const Polygon& p = object.polygons[0];
+    EXPECT_NEAR(p.uv[0].u, 0.5, 1e-12);
+    EXPECT_NEAR(p.uv[0].v, 0.5, 1e-12);
+    EXPECT_NEAR(p.uv[1].u, 0.25, 1e-12);
+    EXPECT_NEAR(p.uv[2].u, 0.75, 1e-12);
+    EXPECT_EQ(p.texture, &picture);
+    EXPECT_TRUE(std::isfinite(object.polygons[1].uv[0].u));
+    EXPECT_TRUE(std::isfinite(object.polygons[1].uv[0].v));
+    const Polygon& seam = object.polygons[2];
+    EXPECT_NEAR(seam.uv[0].u, (3.3 + 1.5707963267948966) / 6.283185307179586, 1e-9);
+    EXPECT_NEAR(seam.uv[1].u, (-0.2 + 6.283185307179586 + 1.5707963267948966) / 6.283185307179586, 1e-9);
+    EXPECT_NEAR(seam.uv[1].u, 1.218, 1e-3);
+}
