@@ -170,3 +170,47 @@ TEST(ResourcePass, ProgressNumberIsDrawnAQuarterDownFromTheSlidingPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+using directortest::Stage;
+using directortest::TempFolder;
+
+TEST(ResourcePass, ScenesAndKeySetsLoadAndDraw) {
+    TempFolder folder;
+    const float triangle[9] = {-5, -5, 4, 5, -5, 4, 0, 5, 4};
+    std::string object = folder.write("tri.lwo", directortest::lwobTriangle(triangle, 0, 255, 0));
+    std::string sceneFile = folder.write("tri.lws", directortest::lwsScene({object}));
+    Stage stage;
+    ASSERT_TRUE(stage.start("loadscene Tri " + sceneFile + "\r\nloadkeys keys " + sceneFile +
+                            "\r\nplayscene Tri 0 1\r\n"))
+        << stage.demo->loadFailure;
+    Scene* scene = stage.demo->findScene("Tri");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(stage.demo->findScene("tri"), nullptr);
+    EXPECT_EQ(scene->screenWidth, 640);
+    EXPECT_EQ(scene->device, stage.device());
+    EXPECT_EQ(scene->pictureList, &stage.demo->pictures);
+    EXPECT_EQ(scene->probeSurface, stage.demo->probeSurface);
+    ASSERT_NE(stage.demo->findScene("keys"), nullptr);
+    EXPECT_EQ(scene->next, stage.demo->findScene("keys"));
+
+    stage.demo->frame(1.0);
+    uint32_t centre = stage.pixel(320, 240);
+    EXPECT_GT(directortest::green(centre), 100);
+    EXPECT_LT(directortest::red(centre), 50);
+    EXPECT_EQ(stage.pixel(2, 2) & 0xFFFFFF, 0u);
+}
+
+TEST(ResourcePass, SceneFailuresNameTheSceneFileAndTheReason) {
+    TempFolder folder;
+    std::string sceneFile =
+        folder.write("broken.lws", directortest::lwsScene({folder.file("arch.lwo")}));
+    Stage stage;
+    EXPECT_FALSE(stage.start("loadscene zstanica " + sceneFile + "\r\n"));
+    EXPECT_EQ(stage.demo->loadFailure, "showreel: loadscene zstanica: " + sceneFile + ": object " +
+                                           folder.file("arch.lwo") + " not found");
+    EXPECT_EQ(stage.demo->loadFailure.find('\n'), std::string::npos);
+}
+
+}  // namespace
