@@ -5,6 +5,7 @@
 #include "platform/display/device.h"
 #include "platform/display/device_impl.h"
 #include "platform/display/raster_state.h"
+#include "platform/display/span_pipeline.h"
 
 namespace display {
 
@@ -134,7 +135,11 @@ void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surf
         s.texture.linear = filter == static_cast<uint32_t>(TextureFilter::Linear);
         s.texture.clampU = ts(TextureStageState::AddressU) == static_cast<uint32_t>(TextureAddress::Clamp);
         s.texture.clampV = ts(TextureStageState::AddressV) == static_cast<uint32_t>(TextureAddress::Clamp);
+        auto wrapMask = [](int size) { return (size & (size - 1)) == 0 ? size - 1 : -1; };
+        s.texture.wrapMaskU = wrapMask(s.texture.width);
+        s.texture.wrapMaskV = wrapMask(s.texture.height);
     }
+    chooseFastPath(s);
 }
 
 int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount) {

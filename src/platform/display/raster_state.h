@@ -25,7 +25,17 @@ struct TextureView {
     bool linear = false;
     bool clampU = false;
     bool clampV = false;
+    // width - 1 and height - 1 when they are powers of two (WRAP by masking), else -1.
+    int wrapMaskU = -1;
+    int wrapMaskV = -1;
 };
+
+struct RasterState;
+struct RasterVertex;
+struct Planes;
+struct LineSteps;
+using SpanFn = void (*)(const RasterState& s, const Planes& p, int y, int x0, int x1);
+using LineFn = void (*)(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& steps);
 
 struct RasterState {
     // Colour target.
@@ -57,6 +67,14 @@ struct RasterState {
     TextureView texture;
 
     Cull cull = Cull::None;
+
+    // The specialised loops for these states, or null for the general per-pixel path.
+    // spans[gouraud][perspective]: chosen per triangle from its vertices.
+    SpanFn spans[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
+    LineFn line = nullptr;
+    // ANDed into every 32-bit pixel written (X8R8G8B8 keeps a zero top byte).
+    uint32_t writeMask = 0xFFFFFFFFu;
+    float fogFactorScale = 1.0f / 255.0f;
 };
 
 // One vertex as the rasteriser reads it. Colours and fog are 0..255.

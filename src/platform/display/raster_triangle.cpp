@@ -1,10 +1,13 @@
 // Triangles: top-left fill rule with pixel centres on integers, exact edge tests in double
 // precision per row, attributes as planes over the screen (perspective-correct through rhw).
+// Each row's covered span goes to the specialised span loop, or pixel by pixel through the
+// general path.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/display/pixel_ops.h"
 #include "platform/display/raster_state.h"
+#include "platform/display/span_pipeline.h"
 
 namespace display {
 
@@ -15,78 +18,90 @@ namespace {
 // vertices in one fixed order, so two triangles sharing the edge agree on it exactly.
 struct Edge {
     double ax, ay, bx, by;
-    bool flipped;    // evaluated from B to A and negated
-    bool inclusive;  // a top or left edge owns the centres lying on it
+    double sign;       // -1 when evaluated from B to A
+    double slope;      // dx/dy, to guess the crossing of a row
+    bool inclusive;    // a top or left edge owns the centres lying on it
+    bool horizontal;
+    bool leftBound;    // E grows with x, so the edge limits spans on the left
 
     Edge(double x0, double y0, double x1, double y1) {
         inclusive = (y0 == y1 && x1 > x0) || y1 < y0;
-        flipped = (x1 < x0) || (x1 == x0 && y1 < y0);
+        horizontal = y0 == y1;
+        leftBound = y1 < y0;
+        const bool flipped = (x1 < x0) || (x1 == x0 && y1 < y0);
+        sign = flipped ? -1.0 : 1.0;
         if (flipped) {
             ax = x1; ay = y1; bx = x0; by = y0;
         } else {
             ax = x0; ay = y0; bx = x1; by = y1;
         }
+        slope = horizontal ? 0.0 : (bx - ax) / (by - ay);
     }
-    double value(double px, double py) const {
-        const double e = (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-        return flipped ? -e : e;
-    }
-    bool covers(double px, double py) const {
-        const double e = value(px, py);
+    // The row part of E, so that E(px) = sign (rowTerm - (by - ay)(px - ax)).
+    double rowTerm(double py) const { return (bx - ax) * (py - ay); }
+    bool covers(double row, double px) const {
+        const double e = sign * (row - (by - ay) * (px - ax));
         return e > 0 || (inclusive && e == 0);
-    }
-    // dE/dx in the edge's own direction: negative means E grows with x (a left edge).
-    double dy() const { return flipped ? -(by - ay) : (by - ay); }
-    double rootX(double py) const {  // where E = 0 on row py
-        return ax + (bx - ax) * (py - ay) / (by - ay);
     }
 };
 
 // Narrows [left, right] on row y to the centres the edge covers.
-void clipSpanToEdge(const Edge& e, int y, int& left, int& right) {
-    const double py = y;
-    const double dy = e.dy();
-    if (dy == 0) {
-        if (!e.covers(left, py)) right = left - 1;
+inline void clipSpanToEdge(const Edge& e, double py, int& left, int& right) {
+    const double row = e.rowTerm(py);
+    if (e.horizontal) {
+        if (!e.covers(row, left)) right = left - 1;
         return;
     }
-    const double root = e.rootX(py);
-    if (dy < 0) {  // E increases with x: the edge bounds the span on the left
-        double guess = std::ceil(root);
-        if (guess > right + 1) { right = left - 1; return; }
-        int x = static_cast<int>(std::max(guess, static_cast<double>(left)));
-        while (x <= right && !e.covers(x, py)) ++x;
-        while (x > left && e.covers(x - 1, py)) --x;
+    const double root = e.ax + (py - e.ay) * e.slope;
+    if (e.leftBound) {
+        const double guess = std::clamp(std::ceil(root), static_cast<double>(left), static_cast<double>(right) + 1);
+        int x = static_cast<int>(guess);
+        while (x <= right && !e.covers(row, x)) ++x;
+        while (x > left && e.covers(row, x - 1)) --x;
         left = x;
-    } else {  // the edge bounds the span on the right
-        double guess = std::floor(root);
-        if (guess < left - 1) { right = left - 1; return; }
-        int x = static_cast<int>(std::min(guess, static_cast<double>(right)));
-        while (x >= left && !e.covers(x, py)) --x;
-        while (x < right && e.covers(x + 1, py)) ++x;
+    } else {
+        const double guess = std::clamp(std::floor(root), static_cast<double>(left) - 1, static_cast<double>(right));
+        int x = static_cast<int>(guess);
+        while (x >= left && !e.covers(row, x)) --x;
+        while (x < right && e.covers(row, x + 1)) ++x;
         right = x;
     }
 }
 
-// An attribute as a plane: value(x, y) = at0 + dx (x - x0) + dy (y - y0).
-struct Plane {
-    float at0, dx, dy;
-};
-
-struct TriangleSetup {
-    double x0, y0;
-    double e1x, e1y, e2x, e2y, area;
-    Plane plane(float a0, float a1, float a2) const {
-        const double d1 = static_cast<double>(a1) - a0, d2 = static_cast<double>(a2) - a0;
-        return Plane{a0, static_cast<float>((d1 * e2y - d2 * e1y) / area),
-                     static_cast<float>((d2 * e1x - d1 * e2x) / area)};
+// Plane gradients of an attribute from its three vertex values.
+struct Gradient {
+    double e1x, e1y, e2x, e2y, invArea;
+    void plane(double a0, double a1, double a2, float& at0, float& dx, float& dy) const {
+        const double d1 = a1 - a0, d2 = a2 - a0;
+        at0 = static_cast<float>(a0);
+        dx = static_cast<float>((d1 * e2y - d2 * e1y) * invArea);
+        dy = static_cast<float>((d2 * e1x - d1 * e2x) * invArea);
     }
 };
+
+void drawGeneralSpan(const RasterState& s, const Planes& p, bool perspective, int y, int left, int right) {
+    const float fy = static_cast<float>(y) - p.y0;
+    auto at = [&](float at0, float dx, float dy, float fx) { return at0 + dx * fx + dy * fy; };
+    for (int x = left; x <= right; ++x) {
+        const float fx = static_cast<float>(x) - p.x0;
+        const float inv = perspective ? 1.0f / at(p.at0[kAttrW], p.dx[kAttrW], p.dy[kAttrW], fx) : 1.0f;
+        Fragment f;
+        f.z = std::nearbyint(std::min(std::max(at(p.at0[kAttrZ], p.dx[kAttrZ], p.dy[kAttrZ], fx), 0.0f), s.depthScale));
+        f.b = at(p.colourAt0[0], p.colourDx[0], p.colourDy[0], fx) * inv;
+        f.g = at(p.colourAt0[1], p.colourDx[1], p.colourDy[1], fx) * inv;
+        f.r = at(p.colourAt0[2], p.colourDx[2], p.colourDy[2], fx) * inv;
+        f.a = at(p.colourAt0[3], p.colourDx[3], p.colourDy[3], fx) * inv;
+        f.fog = at(p.at0[kAttrFog], p.dx[kAttrFog], p.dy[kAttrFog], fx) * inv;
+        f.u = at(p.at0[kAttrS], p.dx[kAttrS], p.dy[kAttrS], fx) * inv / static_cast<float>(std::max(s.texture.width, 1));
+        f.v = at(p.at0[kAttrT], p.dx[kAttrT], p.dy[kAttrT], fx) * inv / static_cast<float>(std::max(s.texture.height, 1));
+        shadeFragment(s, f, x, y);
+    }
+}
 
 }  // namespace
 
 uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const RasterVertex& in1,
-                       const RasterVertex& in2) {
+                           const RasterVertex& in2) {
     const double area = (static_cast<double>(in1.x) - in0.x) * (static_cast<double>(in2.y) - in0.y) -
                         (static_cast<double>(in1.y) - in0.y) * (static_cast<double>(in2.x) - in0.x);
     if (area == 0 || !(std::isfinite(area))) return 0;
@@ -99,23 +114,6 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
     const RasterVertex& b = *v[1];
     const RasterVertex& c = *v[2];
 
-    const Edge edges[3] = {Edge(a.x, a.y, b.x, b.y), Edge(b.x, b.y, c.x, c.y), Edge(c.x, c.y, a.x, a.y)};
-
-    TriangleSetup t{a.x, a.y, static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y,
-                    static_cast<double>(c.x) - a.x, static_cast<double>(c.y) - a.y, std::fabs(area)};
-
-    const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw);
-    const float wa = perspective ? a.rhw : 1.0f, wb = perspective ? b.rhw : 1.0f, wc = perspective ? c.rhw : 1.0f;
-    const Plane pz = t.plane(a.z, b.z, c.z);
-    const Plane pw = t.plane(wa, wb, wc);
-    const Plane pr = t.plane(a.r * wa, b.r * wb, c.r * wc);
-    const Plane pg = t.plane(a.g * wa, b.g * wb, c.g * wc);
-    const Plane pb = t.plane(a.b * wa, b.b * wb, c.b * wc);
-    const Plane pa = t.plane(a.a * wa, b.a * wb, c.a * wc);
-    const Plane pf = t.plane(a.fog * wa, b.fog * wb, c.fog * wc);
-    const Plane pu = t.plane(a.u * wa, b.u * wb, c.u * wc);
-    const Plane pv = t.plane(a.v * wa, b.v * wb, c.v * wc);
-
     const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
     const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     const int top = static_cast<int>(std::max<double>(s.viewport.top, std::ceil(minY)));
@@ -123,33 +121,60 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
     const int spanMin = static_cast<int>(std::max<double>(s.viewport.left, std::ceil(minX)));
     const int spanMax = static_cast<int>(std::min<double>(s.viewport.right - 1, std::floor(maxX)));
     if (top > bottom || spanMin > spanMax) return 0;
-    uint64_t covered = 0;
 
-    auto at = [](const Plane& p, float dx, float dy) { return p.at0 + p.dx * dx + p.dy * dy; };
+    const Edge edges[3] = {Edge(a.x, a.y, b.x, b.y), Edge(b.x, b.y, c.x, c.y), Edge(c.x, c.y, a.x, a.y)};
+
+    const bool gouraud = !(a.r == b.r && a.r == c.r && a.g == b.g && a.g == c.g && a.b == b.b && a.b == c.b &&
+                           a.a == b.a && a.a == c.a);
+    const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw) && (gouraud || s.fog || s.sampling);
+    const double wa = perspective ? a.rhw : 1.0, wb = perspective ? b.rhw : 1.0, wc = perspective ? c.rhw : 1.0;
+
+    Planes p;
+    p.x0 = a.x;
+    p.y0 = a.y;
+    const Gradient g{static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y, static_cast<double>(c.x) - a.x,
+                     static_cast<double>(c.y) - a.y, 1.0 / std::fabs(area)};
+    const double zs = s.depthScale;
+    g.plane(a.z * zs, b.z * zs, c.z * zs, p.at0[kAttrZ], p.dx[kAttrZ], p.dy[kAttrZ]);
+    g.plane(wa, wb, wc, p.at0[kAttrW], p.dx[kAttrW], p.dy[kAttrW]);
+    g.plane(a.fog * wa, b.fog * wb, c.fog * wc, p.at0[kAttrFog], p.dx[kAttrFog], p.dy[kAttrFog]);
+    const double tw = s.texture.width, th = s.texture.height;
+    g.plane(a.u * tw * wa, b.u * tw * wb, c.u * tw * wc, p.at0[kAttrS], p.dx[kAttrS], p.dy[kAttrS]);
+    g.plane(a.v * th * wa, b.v * th * wb, c.v * th * wc, p.at0[kAttrT], p.dx[kAttrT], p.dy[kAttrT]);
+    if (gouraud) {
+        g.plane(a.b * wa, b.b * wb, c.b * wc, p.colourAt0[0], p.colourDx[0], p.colourDy[0]);
+        g.plane(a.g * wa, b.g * wb, c.g * wc, p.colourAt0[1], p.colourDx[1], p.colourDy[1]);
+        g.plane(a.r * wa, b.r * wb, c.r * wc, p.colourAt0[2], p.colourDx[2], p.colourDy[2]);
+        g.plane(a.a * wa, b.a * wb, c.a * wc, p.colourAt0[3], p.colourDx[3], p.colourDy[3]);
+    } else {
+        // A constant colour needs no perspective division.
+        const float flat[4] = {a.b, a.g, a.r, a.a};
+        for (int i = 0; i < 4; ++i) {
+            p.colourAt0[i] = flat[i];
+            p.colourDx[i] = p.colourDy[i] = 0.0f;
+        }
+    }
+    SpanFn span = s.spans[gouraud ? 1 : 0][perspective ? 1 : 0];
+    if (!gouraud && perspective && !span) {
+        // The general path divides every colour by rhw: give it colours times rhw.
+        g.plane(a.b * wa, b.b * wb, c.b * wc, p.colourAt0[0], p.colourDx[0], p.colourDy[0]);
+        g.plane(a.g * wa, b.g * wb, c.g * wc, p.colourAt0[1], p.colourDx[1], p.colourDy[1]);
+        g.plane(a.r * wa, b.r * wb, c.r * wc, p.colourAt0[2], p.colourDx[2], p.colourDy[2]);
+        g.plane(a.a * wa, b.a * wb, c.a * wc, p.colourAt0[3], p.colourDx[3], p.colourDy[3]);
+    }
+
+    uint64_t covered = 0;
     for (int y = top; y <= bottom; ++y) {
         int left = spanMin, right = spanMax;
+        const double py = y;
         for (const Edge& e : edges) {
-            clipSpanToEdge(e, y, left, right);
+            clipSpanToEdge(e, py, left, right);
             if (left > right) break;
         }
         if (left > right) continue;
         covered += static_cast<uint64_t>(right - left + 1);
-        const float dy = static_cast<float>(y - t.y0);
-        for (int x = left; x <= right; ++x) {
-            const float dx = static_cast<float>(x - t.x0);
-            const float w = at(pw, dx, dy);
-            const float inv = perspective ? 1.0f / w : 1.0f;
-            Fragment f;
-            f.z = quantiseDepth(s, at(pz, dx, dy));
-            f.r = at(pr, dx, dy) * inv;
-            f.g = at(pg, dx, dy) * inv;
-            f.b = at(pb, dx, dy) * inv;
-            f.a = at(pa, dx, dy) * inv;
-            f.fog = at(pf, dx, dy) * inv;
-            f.u = at(pu, dx, dy) * inv;
-            f.v = at(pv, dx, dy) * inv;
-            shadeFragment(s, f, x, y);
-        }
+        if (span) span(s, p, y, left, right);
+        else drawGeneralSpan(s, p, perspective, y, left, right);
     }
     return covered;
 }

@@ -1,0 +1,287 @@
+// The specialised span and line loops and the table that picks one per draw.
+#include "platform/display/span_pipeline.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "platform/display/pixel_formats.h"
+
+namespace display {
+
+namespace {
+
+// Rounds to nearest (SSE conversion).
+inline int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+
+inline __m128 unpackArgb(uint32_t argb) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// Rounds and saturates each channel to 0..255.
+inline uint32_t packArgb(__m128 c) {
+    const __m128i i = _mm_cvtps_epi32(c);
+    const __m128i w = _mm_packs_epi32(i, i);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+// A texel index after addressing.
+inline int addressIndex(int k, int size, int wrapMask, bool clamp) {
+    if (clamp) return k < 0 ? 0 : (k >= size ? size - 1 : k);
+    if (wrapMask >= 0) return k & wrapMask;
+    const int m = k % size;
+    return m < 0 ? m + size : m;
+}
+
+// s in texels to 1/256 texel units, rounded to nearest, kept inside the int range.
+inline int fixedTexel(float s) { return roundToInt(std::min(std::max(s, -4.0e6f), 4.0e6f) * 256.0f); }
+
+inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t iw = 256 - w;
+    const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+template <TexMode Tex>
+inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
+    const int fs = fixedTexel(s), ft = fixedTexel(r);
+    if constexpr (Tex == TexMode::Point) {
+        const int x = addressIndex(fs >> 8, t.width, t.wrapMaskU, t.clampU);
+        const int y = addressIndex(ft >> 8, t.height, t.wrapMaskV, t.clampV);
+        return t.texels[y * t.width + x];
+    } else {
+        const int sx = fs - 128, sy = ft - 128;
+        const int x0 = sx >> 8, y0 = sy >> 8;
+        const uint32_t fx = static_cast<uint32_t>(sx & 255), fy = static_cast<uint32_t>(sy & 255);
+        const int xa = addressIndex(x0, t.width, t.wrapMaskU, t.clampU);
+        const int xb = addressIndex(x0 + 1, t.width, t.wrapMaskU, t.clampU);
+        const int ya = addressIndex(y0, t.height, t.wrapMaskV, t.clampV);
+        const int yb = addressIndex(y0 + 1, t.height, t.wrapMaskV, t.clampV);
+        const uint32_t* rowA = t.texels + ya * t.width;
+        const uint32_t* rowB = t.texels + yb * t.width;
+        return lerpArgb(lerpArgb(rowA[xa], rowA[xb], fx), lerpArgb(rowB[xa], rowB[xb], fx), fy);
+    }
+}
+
+inline __m128 stageValue(StageSource source, __m128 texel, __m128 diffuse) {
+    switch (source) {
+        case StageSource::Texel: return texel;
+        case StageSource::TexelDiffuse: return _mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f));
+        case StageSource::One: return _mm_set1_ps(255.0f);
+        default: return diffuse;
+    }
+}
+
+inline bool depthCompare(Cmp func, float value, float stored) {
+    switch (func) {
+        case Cmp::LessEqual: return value <= stored;
+        case Cmp::Less: return value < stored;
+        case Cmp::Always: return true;
+        case Cmp::Never: return false;
+        case Cmp::Equal: return value == stored;
+        case Cmp::Greater: return value > stored;
+        case Cmp::NotEqual: return value != stored;
+        case Cmp::GreaterEqual: return value >= stored;
+    }
+    return true;
+}
+
+template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
+struct Pipeline {
+    // Depth test (and write) of one pixel; z in stored units, not yet rounded.
+    static inline bool depthPasses(const RasterState& s, float* zp, float z) {
+        if constexpr (Depth == DepthMode::Off) {
+            return true;
+        } else {
+            const float q = static_cast<float>(roundToInt(std::min(std::max(z, 0.0f), s.depthScale)));
+            if (!depthCompare(s.depthFunc, q, *zp)) return false;
+            if constexpr (Depth == DepthMode::TestWrite) *zp = q;
+            return true;
+        }
+    }
+
+    // Stage 0, fog, blend and write of one pixel that passed the depth test.
+    static inline void colour(const RasterState& s, uint32_t* px, __m128 diffuse, float fog, float ts, float tt) {
+        __m128 c;
+        if constexpr (Tex == TexMode::None) {
+            c = s.colourSource == s.alphaSource ? stageValue(s.colourSource, diffuse, diffuse)
+                                                : diffuse;  // resolved below
+            if (s.colourSource != s.alphaSource) {
+                const __m128 rgb = stageValue(s.colourSource, diffuse, diffuse);
+                const __m128 a = stageValue(s.alphaSource, diffuse, diffuse);
+                const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+                c = _mm_or_ps(_mm_and_ps(mask, rgb), _mm_andnot_ps(mask, a));
+            }
+        } else {
+            const __m128 texel = unpackArgb(fetchTexel<Tex>(s.texture, ts, tt));
+            if (s.colourSource == s.alphaSource) {
+                c = stageValue(s.colourSource, texel, diffuse);
+            } else {
+                const __m128 rgb = stageValue(s.colourSource, texel, diffuse);
+                const __m128 a = stageValue(s.alphaSource, texel, diffuse);
+                const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+                c = _mm_or_ps(_mm_and_ps(mask, rgb), _mm_andnot_ps(mask, a));
+            }
+        }
+        if constexpr (Fog) {
+            const float f = std::min(std::max(fog * (1.0f / 255.0f), 0.0f), 1.0f);
+            const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
+            const __m128 k = _mm_and_ps(_mm_set1_ps(1.0f - f), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+            c = _mm_add_ps(c, _mm_mul_ps(k, _mm_sub_ps(fogColour, c)));
+        }
+        if constexpr (Blend != BlendMode::Off) {
+            const __m128 d = unpackArgb(*px | ~s.writeMask);
+            if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                const __m128 a = _mm_mul_ps(_mm_shuffle_ps(c, c, 0xFF), _mm_set1_ps(1.0f / 255.0f));
+                c = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(c, d), a));
+            } else if constexpr (Blend == BlendMode::OneOne) {
+                c = _mm_add_ps(c, d);
+            } else if constexpr (Blend == BlendMode::AlphaOne) {
+                const __m128 a = _mm_mul_ps(_mm_shuffle_ps(c, c, 0xFF), _mm_set1_ps(1.0f / 255.0f));
+                c = _mm_add_ps(d, _mm_mul_ps(c, a));
+            } else {
+                c = _mm_add_ps(d, _mm_mul_ps(_mm_mul_ps(c, c), _mm_set1_ps(1.0f / 255.0f)));
+            }
+        }
+        *px = packArgb(c) & s.writeMask;
+    }
+
+    static void span(const RasterState& s, const Planes& p, int y, int x0, int x1) {
+        const float fy = static_cast<float>(y) - p.y0;
+        const float fx = static_cast<float>(x0) - p.x0;
+        auto base = [&](int a) { return p.at0[a] + p.dy[a] * fy + p.dx[a] * fx; };
+        const float zBase = base(kAttrZ), zStep = p.dx[kAttrZ];
+        const float wBase = base(kAttrW), wStep = p.dx[kAttrW];
+        const float fogBase = base(kAttrFog), fogStep = p.dx[kAttrFog];
+        const float sBase = base(kAttrS), sStep = p.dx[kAttrS];
+        const float tBase = base(kAttrT), tStep = p.dx[kAttrT];
+        const __m128 cStep = _mm_load_ps(p.colourDx);
+        const __m128 cBase = _mm_add_ps(_mm_load_ps(p.colourAt0),
+                                        _mm_add_ps(_mm_mul_ps(_mm_load_ps(p.colourDy), _mm_set1_ps(fy)),
+                                                   _mm_mul_ps(cStep, _mm_set1_ps(fx))));
+        uint32_t* row = reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x0;
+        float* depthRow = Depth != DepthMode::Off ? s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x0 : nullptr;
+        const int n = x1 - x0 + 1;
+        for (int j = 0; j < n; ++j) {
+            const float fj = static_cast<float>(j);
+            if constexpr (Depth != DepthMode::Off) {
+                if (!depthPasses(s, depthRow + j, zBase + zStep * fj)) continue;
+            }
+            float inv = 1.0f;
+            if constexpr (Persp) inv = 1.0f / (wBase + wStep * fj);
+            __m128 diffuse = cBase;
+            if constexpr (Gouraud) {
+                diffuse = _mm_add_ps(cBase, _mm_mul_ps(cStep, _mm_set1_ps(fj)));
+                if constexpr (Persp) diffuse = _mm_mul_ps(diffuse, _mm_set1_ps(inv));
+            }
+            float fog = 255.0f, ts = 0.0f, tt = 0.0f;
+            if constexpr (Fog) fog = (fogBase + fogStep * fj) * inv;
+            if constexpr (Tex != TexMode::None) {
+                ts = (sBase + sStep * fj) * inv;
+                tt = (tBase + tStep * fj) * inv;
+            }
+            colour(s, row + j, diffuse, fog, ts, tt);
+        }
+    }
+
+    static void line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
+        const __m128 ca = _mm_set_ps(a.a, a.r, a.g, a.b);
+        const __m128 cb = _mm_set_ps(b.a, b.r, b.g, b.b);
+        const float tw = static_cast<float>(s.texture.width), th = static_cast<float>(s.texture.height);
+        for (int k = 0; k < st.count; ++k) {
+            const int major = st.major0 + k;
+            const int minor = static_cast<int>(std::ceil(st.minor0 + st.dMinor * k - 0.5));
+            const int x = st.xMajor ? major : minor, y = st.xMajor ? minor : major;
+            if (st.xMajor ? (y < s.viewport.top || y >= s.viewport.bottom) : (x < s.viewport.left || x >= s.viewport.right))
+                continue;
+            const float t = static_cast<float>(std::clamp(st.t0 + st.dt * k, 0.0, 1.0));
+            if constexpr (Depth != DepthMode::Off) {
+                float* zp = s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x;
+                if (!depthPasses(s, zp, (a.z + (b.z - a.z) * t) * s.depthScale)) continue;
+            }
+            const __m128 diffuse = _mm_add_ps(ca, _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(t)));
+            const float fog = a.fog + (b.fog - a.fog) * t;
+            const float ts = (a.u + (b.u - a.u) * t) * tw, tt = (a.v + (b.v - a.v) * t) * th;
+            uint32_t* px = reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x;
+            colour(s, px, diffuse, fog, ts, tt);
+        }
+    }
+};
+
+constexpr int kTexModes = 3, kDepthModes = 3, kBlendModes = 5;
+constexpr int kTableSize = kTexModes * 2 * 2 * 2 * kDepthModes * kBlendModes;
+
+constexpr int indexOf(int tex, int gouraud, int persp, int fog, int depth, int blend) {
+    return ((((tex * 2 + gouraud) * 2 + persp) * 2 + fog) * kDepthModes + depth) * kBlendModes + blend;
+}
+
+template <int I>
+constexpr auto entryFor() {
+    constexpr int blend = I % kBlendModes;
+    constexpr int depth = (I / kBlendModes) % kDepthModes;
+    constexpr int fog = (I / (kBlendModes * kDepthModes)) % 2;
+    constexpr int persp = (I / (kBlendModes * kDepthModes * 2)) % 2;
+    constexpr int gouraud = (I / (kBlendModes * kDepthModes * 4)) % 2;
+    constexpr int tex = I / (kBlendModes * kDepthModes * 8);
+    using P = Pipeline<static_cast<TexMode>(tex), gouraud != 0, persp != 0, fog != 0, static_cast<DepthMode>(depth),
+                       static_cast<BlendMode>(blend)>;
+    return std::pair<SpanFn, LineFn>{&P::span, &P::line};
+}
+
+template <int... I>
+constexpr std::array<std::pair<SpanFn, LineFn>, sizeof...(I)> makeTable(std::integer_sequence<int, I...>) {
+    return {entryFor<I>()...};
+}
+
+const std::array<std::pair<SpanFn, LineFn>, kTableSize> kTable = makeTable(std::make_integer_sequence<int, kTableSize>{});
+
+bool fastSource(StageSource s) {
+    return s == StageSource::Diffuse || s == StageSource::Texel || s == StageSource::TexelDiffuse || s == StageSource::One;
+}
+
+bool fastBlendMode(const RasterState& s, BlendMode& mode) {
+    if (!s.blend) {
+        mode = BlendMode::Off;
+        return true;
+    }
+    struct Pair {
+        Blend src, dst;
+        BlendMode mode;
+    };
+    static constexpr Pair pairs[] = {{Blend::One, Blend::Zero, BlendMode::Off},
+                                     {Blend::SrcAlpha, Blend::InvSrcAlpha, BlendMode::AlphaInvAlpha},
+                                     {Blend::One, Blend::One, BlendMode::OneOne},
+                                     {Blend::SrcAlpha, Blend::One, BlendMode::AlphaOne},
+                                     {Blend::SrcColor, Blend::One, BlendMode::ColourOne}};
+    for (const Pair& p : pairs)
+        if (p.src == s.srcBlend && p.dst == s.destBlend) {
+            mode = p.mode;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void chooseFastPath(RasterState& s) {
+    s.spans[0][0] = s.spans[0][1] = s.spans[1][0] = s.spans[1][1] = nullptr;
+    s.line = nullptr;
+    const bool target32 = s.format == Format::X8R8G8B8 || s.format == Format::A8R8G8B8;
+    BlendMode blend = BlendMode::Off;
+    if (!target32 || s.alphaTest || !fastSource(s.colourSource) || !fastSource(s.alphaSource) || !fastBlendMode(s, blend))
+        return;
+    s.writeMask = s.format == Format::X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const int tex = !s.sampling ? 0 : (s.texture.linear ? 2 : 1);
+    const int depth = !s.depthTest ? 0 : (s.depthWrite ? 2 : 1);
+    for (int gouraud = 0; gouraud < 2; ++gouraud)
+        for (int persp = 0; persp < 2; ++persp)
+            s.spans[gouraud][persp] = kTable[static_cast<size_t>(
+                indexOf(tex, gouraud, persp, s.fog ? 1 : 0, depth, static_cast<int>(blend)))].first;
+    s.line = kTable[static_cast<size_t>(indexOf(tex, 1, 0, s.fog ? 1 : 0, depth, static_cast<int>(blend)))].second;
+}
+
+}  // namespace display
