@@ -4,6 +4,7 @@
 
 #include "platform/display/pixel_ops.h"
 #include "platform/display/raster_state.h"
+#include "platform/display/span_pipeline.h"
 
 namespace display {
 
@@ -30,6 +31,22 @@ bool shadeLinePixel(const RasterState& s, const RasterVertex& a, const RasterVer
     return true;
 }
 
+// Steps whose minor coordinate lies inside the viewport (the major range is clipped already).
+uint64_t countLinePixels(const RasterState& s, const LineSteps& st) {
+    const int lo = st.xMajor ? s.viewport.top : s.viewport.left;
+    const int hi = st.xMajor ? s.viewport.bottom : s.viewport.right;
+    const int firstMinor = static_cast<int>(std::ceil(st.minor0 - 0.5));
+    const int lastMinor = static_cast<int>(std::ceil(st.minor0 + st.dMinor * (st.count - 1) - 0.5));
+    if (std::min(firstMinor, lastMinor) >= lo && std::max(firstMinor, lastMinor) < hi)
+        return static_cast<uint64_t>(st.count);
+    uint64_t n = 0;
+    for (int k = 0; k < st.count; ++k) {
+        const int m = static_cast<int>(std::ceil(st.minor0 + st.dMinor * k - 0.5));
+        if (m >= lo && m < hi) ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 // An x-major line lights (c, ceil(y(c) - 0.5)) for every column c from round(x start) to
@@ -48,6 +65,19 @@ uint64_t rasteriseLine(const RasterState& s, const RasterVertex& a, const Raster
     const double hi = (xMajor ? s.viewport.right : s.viewport.bottom) - 1;
     from = std::max(from, lo);
     to = std::min(to, hi);
+    if (from > to) return 0;
+    if (s.line) {
+        LineSteps steps;
+        steps.count = static_cast<int>(to - from) + 1;
+        steps.xMajor = xMajor;
+        steps.major0 = static_cast<int>(from);
+        steps.minor0 = major != 0 ? minorStart + (from - start) * minor / major : minorStart;
+        steps.dMinor = major != 0 ? minor / major : 0.0;
+        steps.t0 = major != 0 ? (from - start) / major : 0.0;
+        steps.dt = major != 0 ? 1.0 / major : 0.0;
+        s.line(s, a, b, steps);
+        return countLinePixels(s, steps);
+    }
     uint64_t covered = 0;
     for (double c = from; c <= to; c += 1.0) {
         const double t = major != 0 ? std::clamp((c - start) / major, 0.0, 1.0) : 0.0;

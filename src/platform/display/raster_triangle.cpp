@@ -4,6 +4,7 @@
 // general path.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/display/pixel_ops.h"
 #include "platform/display/raster_state.h"
@@ -45,14 +46,19 @@ struct Edge {
     }
 };
 
-// Narrows [left, right] on row y to the centres the edge covers.
-inline void clipSpanToEdge(const Edge& e, double py, int& left, int& right) {
-    const double row = e.rowTerm(py);
-    if (e.horizontal) {
-        if (!e.covers(row, left)) right = left - 1;
+// Narrows [left, right] on row py to the centres a non-horizontal edge covers; `root` is where
+// the edge crosses the row.
+inline void clipSpanToEdge(const Edge& e, double py, double root, int& left, int& right) {
+    int floorRoot = static_cast<int>(root);
+    if (floorRoot > root) --floorRoot;
+    const double fraction = root - floorRoot;
+    // Far from a pixel centre the crossing decides alone; near one, the exact test does.
+    if (fraction > 1e-6 && fraction < 1.0 - 1e-6) {
+        if (e.leftBound) left = std::max(left, floorRoot + 1);
+        else right = std::min(right, floorRoot);
         return;
     }
-    const double root = e.ax + (py - e.ay) * e.slope;
+    const double row = e.rowTerm(py);
     if (e.leftBound) {
         const double guess = std::clamp(std::ceil(root), static_cast<double>(left), static_cast<double>(right) + 1);
         int x = static_cast<int>(guess);
@@ -122,7 +128,20 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
     const int spanMax = static_cast<int>(std::min<double>(s.viewport.right - 1, std::floor(maxX)));
     if (top > bottom || spanMin > spanMax) return 0;
 
-    const Edge edges[3] = {Edge(a.x, a.y, b.x, b.y), Edge(b.x, b.y, c.x, c.y), Edge(c.x, c.y, a.x, a.y)};
+    const Edge all[3] = {Edge(a.x, a.y, b.x, b.y), Edge(b.x, b.y, c.x, c.y), Edge(c.x, c.y, a.x, a.y)};
+    // A horizontal edge only limits the rows: a top edge keeps its own row, a bottom edge not.
+    Edge edges[3] = {all[0], all[1], all[2]};
+    int edgeCount = 0;
+    int firstRow = top, lastRow = bottom;
+    for (const Edge& e : all) {
+        if (!e.horizontal) {
+            edges[edgeCount++] = e;
+            continue;
+        }
+        if (e.inclusive) firstRow = std::max(firstRow, static_cast<int>(std::ceil(e.ay)));
+        else lastRow = std::min(lastRow, static_cast<int>(std::ceil(e.ay)) - 1);
+    }
+    if (firstRow > lastRow) return 0;
 
     const bool gouraud = !(a.r == b.r && a.r == c.r && a.g == b.g && a.g == c.g && a.b == b.b && a.b == c.b &&
                            a.a == b.a && a.a == c.a);
@@ -164,12 +183,14 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
     }
 
     uint64_t covered = 0;
-    for (int y = top; y <= bottom; ++y) {
+    double roots[3];
+    for (int i = 0; i < edgeCount; ++i) roots[i] = edges[i].ax + (firstRow - edges[i].ay) * edges[i].slope;
+    for (int y = firstRow; y <= lastRow; ++y) {
         int left = spanMin, right = spanMax;
         const double py = y;
-        for (const Edge& e : edges) {
-            clipSpanToEdge(e, py, left, right);
-            if (left > right) break;
+        for (int i = 0; i < edgeCount; ++i) {
+            clipSpanToEdge(edges[i], py, roots[i], left, right);
+            roots[i] += edges[i].slope;
         }
         if (left > right) continue;
         covered += static_cast<uint64_t>(right - left + 1);

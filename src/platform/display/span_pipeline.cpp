@@ -12,6 +12,12 @@ namespace display {
 
 namespace {
 
+// ceil for values well inside the int range, without a library call.
+inline int ceilToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i < v ? i + 1 : i;
+}
+
 // Rounds to nearest (SSE conversion).
 inline int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
@@ -166,6 +172,18 @@ struct Pipeline {
         uint32_t* row = reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x0;
         float* depthRow = Depth != DepthMode::Off ? s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x0 : nullptr;
         const int n = x1 - x0 + 1;
+        if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
+            // One colour for the whole span: work it out once.
+            uint32_t solid = 0;
+            colour(s, &solid, cBase, 255.0f, 0.0f, 0.0f);
+            for (int j = 0; j < n; ++j) {
+                if constexpr (Depth != DepthMode::Off) {
+                    if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
+                }
+                row[j] = solid;
+            }
+            return;
+        }
         for (int j = 0; j < n; ++j) {
             const float fj = static_cast<float>(j);
             if constexpr (Depth != DepthMode::Off) {
@@ -194,7 +212,7 @@ struct Pipeline {
         const float tw = static_cast<float>(s.texture.width), th = static_cast<float>(s.texture.height);
         for (int k = 0; k < st.count; ++k) {
             const int major = st.major0 + k;
-            const int minor = static_cast<int>(std::ceil(st.minor0 + st.dMinor * k - 0.5));
+            const int minor = ceilToInt(st.minor0 + st.dMinor * k - 0.5);
             const int x = st.xMajor ? major : minor, y = st.xMajor ? minor : major;
             if (st.xMajor ? (y < s.viewport.top || y >= s.viewport.bottom) : (x < s.viewport.left || x >= s.viewport.right))
                 continue;
