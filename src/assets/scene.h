@@ -77,6 +77,13 @@ struct LoadedObjectRecord {
     int renderList = 1;        // 1..5
 };
 
+// One light block of the scene file, in file order, whether or not it lights the scene (a
+// light with falloff and range 0 only carries its flare). It owns nothing.
+struct LoadedLightRecord {
+    Light* light = nullptr;
+    SceneObject* flare = nullptr;  // the light's lens flare (or key holder), or null
+};
+
 class Scene {
 public:
     Scene();
@@ -107,6 +114,7 @@ public:
     bool slowFlares = false;
 
     std::vector<LoadedObjectRecord> loadedObjects;
+    std::vector<LoadedLightRecord> loadedLights;
 
     // Reads a LightWave scene file (LWSC version 1) and every object file it names. False
     // when a file cannot be opened or read as the scene needs; *error (when given) then gets

@@ -295,19 +295,21 @@ private:
         // Scanning on starts at the current word: a ShadowType found already ends the search.
         if (found.empty() || found == "LightFalloff")
             if (!scan({"LensFlare", "ShadowType"}, lightEnds, found, false)) return false;
+        SceneObject* flare = nullptr;
         if (found == "LensFlare") {
-            double flare = 0, intensity = 0;
-            if (!parameter(flare, "LensFlare")) return false;
-            if (flare == 1.0) {
+            double flareOn = 0, intensity = 0;
+            if (!parameter(flareOn, "LensFlare")) return false;
+            if (flareOn == 1.0) {
                 if (!scanTo("FlareIntensity", lightEnds) || !parameter(intensity, "FlareIntensity"))
                     return false;
-                addFlare(*light, intensity);
+                flare = addFlare(*light, intensity);
             }
         }
         light->camera = &scene_.camera;
         const bool lights = keysOnly_ || light->range != -1.0;
         Light* kept = scene_.adoptLight(std::move(light));
         if (lights) scene_.lights.append(kept);
+        scene_.loadedLights.push_back({kept, flare});
 
         // The light ends at the next light or at the camera.
         std::string w;
@@ -323,7 +325,7 @@ private:
     }
 
     // The flare follows the light's position; its size is not scaled by the light's keys.
-    void addFlare(const Light& light, double intensity) {
+    SceneObject* addFlare(const Light& light, double intensity) {
         auto keys = std::make_shared<std::vector<MotionKey>>(light.keys ? *light.keys
                                                                           : std::vector<MotionKey>{});
         for (MotionKey& key : *keys) key.scaleX = key.scaleY = key.scaleZ = 1.0;
@@ -336,7 +338,9 @@ private:
         flare->camera = &scene_.camera;
         flare->keys = std::move(keys);
         flare->keyCount = light.keyCount;
-        scene_.renderLists[0].appendObject(scene_.adoptObject(std::move(flare)));
+        SceneObject* kept = scene_.adoptObject(std::move(flare));
+        scene_.renderLists[0].appendObject(kept);
+        return kept;
     }
 
     // The flare image, loaded once per file; a failed load leaves an empty picture.

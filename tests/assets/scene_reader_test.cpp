@@ -154,7 +154,13 @@ TEST_F(SceneReaderTest, LightRangesAndFlares) {
             EXPECT_EQ(list1[1]->camera, &scene->camera);
             EXPECT_DOUBLE_EQ((*list1[1]->keys)[0].scaleX, 1.0);
         }
-        if (c.inLights) EXPECT_DOUBLE_EQ(scene->lights.head->range, c.range) << c.extra;
+        if (c.inLights) {
+            EXPECT_DOUBLE_EQ(scene->lights.head->range, c.range) << c.extra;
+        } else {
+            ASSERT_EQ(scene->loadedLights.size(), 1u);
+            EXPECT_EQ(scene->loadedLights[0].light->range, -1.0);
+            EXPECT_EQ(scene->loadedLights[0].flare, list1[1]);
+        }
     }
 }
 
