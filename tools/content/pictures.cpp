@@ -163,25 +163,25 @@ Image title(const Font& big, const Font& small) {
     const int spacing = 6;
     int x = (640 - textWidth(big, name, spacing)) / 2;
     Image glow(640, 480);
-    drawText(glow, big, name, x, 360, Rgb{1.0, 0.45, 0.2}, spacing);
+    drawText(glow, big, name, x, 392, Rgb{1.0, 0.45, 0.2}, spacing);
     glow.blur(8);
     for (int y = 0; y < 480; ++y)
-        for (int gx = 0; gx < 640; ++gx) img.at(gx, y) = glow.at(gx, y) * 0.9;
+        for (int gx = 0; gx < 640; ++gx) img.at(gx, y) = glow.at(gx, y) * 0.8;
     // Letters shaded from pale gold at the top to rose at the baseline.
     Image letters(640, 480);
-    drawText(letters, big, name, x, 360, Rgb{1, 1, 1}, spacing);
+    drawText(letters, big, name, x, 392, Rgb{1, 1, 1}, spacing);
     for (int y = 0; y < 480; ++y) {
-        double t = std::clamp((y - 280) / 85.0, 0.0, 1.0);
+        double t = std::clamp((y - 330) / 65.0, 0.0, 1.0);
         Rgb shade = mix(Rgb{1.0, 0.92, 0.65}, Rgb{0.95, 0.35, 0.45}, t);
         for (int gx = 0; gx < 640; ++gx) img.at(gx, y) = img.at(gx, y) + shade * letters.at(gx, y).r;
     }
-    for (int gx = 120; gx < 520; ++gx) {
-        double fade = std::sin((gx - 120) / 400.0 * kPi);
-        img.add(gx, 382, Rgb{0.9, 0.6, 0.4} * fade);
-        img.add(gx, 383, Rgb{0.4, 0.25, 0.2} * fade);
+    for (int gx = 140; gx < 500; ++gx) {
+        double fade = std::sin((gx - 140) / 360.0 * kPi);
+        img.add(gx, 410, Rgb{0.9, 0.6, 0.4} * fade);
+        img.add(gx, 411, Rgb{0.4, 0.25, 0.2} * fade);
     }
     const std::string subtitle = "A REAL-TIME SHOW IN TWO SCENES";
-    drawText(img, small, subtitle, (640 - textWidth(small, subtitle, 3)) / 2, 410, Rgb{0.75, 0.8, 0.9}, 3);
+    drawText(img, small, subtitle, (640 - textWidth(small, subtitle, 3)) / 2, 438, Rgb{0.75, 0.8, 0.9}, 3);
     return img;
 }
 
@@ -212,7 +212,7 @@ Image aurora() {
 
 bool writePictures(const std::string& root) {
     Font big, small, posterBig, posterSmall;
-    bool ok = big.open("Liberation Sans:bold", 92) && small.open("Liberation Sans", 20) &&
+    bool ok = big.open("Liberation Sans:bold", 76) && small.open("Liberation Sans", 20) &&
               posterBig.open("Liberation Sans:bold", 48) && posterSmall.open("Liberation Sans:bold", 16);
     ok = saveJpeg(tiles(), assetPath(root, "3d\\maps\\tiles.jpg")) && ok;
     ok = saveJpeg(concrete(), assetPath(root, "3d\\maps\\concrete.jpg")) && ok;

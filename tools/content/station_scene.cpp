@@ -128,7 +128,7 @@ bool writeStationScene(const std::string& root) {
     ok = addObject(root, scene, "3d\\station\\neon.lwo", neonStrips(), still()) && ok;
     ok = addObject(root, scene, "3d\\station\\rails.lwo", rails(), still()) && ok;
     ok = addObject(root, scene, "3d\\station\\globe.lwo", globe(), sampled(0, 48, 6, [](Key& k) {
-                       k.position = {0, 3.3, 30};
+                       k.position = {-0.6, 3.0, 44};
                        k.heading = k.frame * 7.5;
                        k.pitch = 8 * std::sin(k.frame / 48 * kPi * 2);
                        k.bank = 12;

@@ -1,0 +1,129 @@
+// The built-in show played frame by frame on the software device, from the generated folder:
+// the station after the opening fade, the scrollers over the forms, black after the last fade.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/device_setup.h"
+#include "app/display_settings.h"
+#include "director/demo.h"
+#include "generated_show.h"
+#include "platform/display/device.h"
+#include "show/script.h"
+
+namespace {
+
+struct FrameStats {
+    double meanBrightness = 0;  // 0..255, over all three channels
+    int maxChannel = 0;
+};
+
+class BuiltInShow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(showtest::sharedShow().empty());
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        folder_ = std::make_unique<showtest::WorkingFolder>(showtest::sharedShow());
+    }
+    void TearDown() override {
+        demo_.reset();
+        releaseDevice();
+        folder_.reset();
+    }
+
+    // Loads a script the way the player does, on a fresh device.
+    bool start(const std::string& script) {
+        demo_.reset();
+        releaseDevice();
+        DisplaySettings settings;
+        settings.fullscreen = false;
+        if (createDevice(nullptr, settings) != 0) return false;
+        demo_ = std::make_unique<Demo>();
+        demo_->setScript(script);
+        demo_->device = currentDevice();
+        demo_->primaryBatch = &primaryBatch;
+        demo_->secondaryBatch = &secondaryBatch;
+        demo_->depthFormat = currentDevice()->options().depthFormat;
+        return demo_->init();
+    }
+
+    uint32_t pixel(int x, int y) {
+        display::Surface* back = nullptr;
+        if (display::failed(currentDevice()->getBackBuffer(&back)) || !back) return 0xDEADBEEF;
+        return back->readPixel(x, y);
+    }
+
+    FrameStats stats(int top = 0, int bottom = 480) {
+        FrameStats s;
+        double sum = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < 640; ++x) {
+                uint32_t p = pixel(x, y);
+                int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+                sum += r + g + b;
+                s.maxChannel = std::max({s.maxChannel, r, g, b});
+            }
+        s.meanBrightness = sum / (3.0 * 640 * (bottom - top));
+        return s;
+    }
+
+    std::unique_ptr<Demo> demo_;
+
+private:
+    std::unique_ptr<showtest::WorkingFolder> folder_;
+};
+
+TEST_F(BuiltInShow, StationShowsAfterTheOpeningFadeAndTheEndIsBlack) {
+    ASSERT_TRUE(start(builtInScript())) << demo_->loadFailure;
+    EXPECT_EQ(demo_->drawFrame(0), Demo::FrameStatus::Drawn);
+    EXPECT_LT(stats().meanBrightness, 2.0) << "the show opens in black";
+    EXPECT_EQ(demo_->drawFrame(400), Demo::FrameStatus::Drawn);
+    FrameStats station = stats();
+    EXPECT_GT(station.meanBrightness, 12.0);
+    EXPECT_GT(station.maxChannel, 150);
+    EXPECT_EQ(demo_->drawFrame(2000), Demo::FrameStatus::Drawn);
+    EXPECT_GT(stats().meanBrightness, 8.0);
+    EXPECT_EQ(demo_->drawFrame(5310), Demo::FrameStatus::Drawn);
+    EXPECT_EQ(stats().maxChannel, 0) << "black after the final fade";
+    EXPECT_EQ(demo_->drawFrame(5320), Demo::FrameStatus::ExitTimeReached);
+}
+
+// The scrollers are found by drawing the same frame without them: the bands where the script
+// puts the second and third scroll lines change.
+TEST_F(BuiltInShow, ScrollTextRowsAppearOverTheSecondScene) {
+    std::string withoutScrollers;
+    const std::string script = builtInScript();
+    for (size_t start = 0; start < script.size();) {
+        size_t end = script.find("\r\n", start) + 2;
+        std::string line = script.substr(start, end - start);
+        if (line.rfind("showtext skrol", 0) != 0) withoutScrollers += line;
+        start = end;
+    }
+    const double time = 2300;
+    auto bandDifferences = [&](std::vector<uint32_t>& frame) {
+        frame.clear();
+        demo_->drawFrame(time);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) frame.push_back(pixel(x, y));
+    };
+    std::vector<uint32_t> with, without;
+    ASSERT_TRUE(start(script));
+    bandDifferences(with);
+    ASSERT_TRUE(start(withoutScrollers));
+    bandDifferences(without);
+    struct Band {
+        const char* name;
+        int top, bottom;
+    };
+    // Second line: y 0.2, height 0.4; third line: y 0.7, height 0.2 (fractions of 480).
+    for (const Band& band : {Band{"second line", 96, 288}, Band{"third line", 336, 432}}) {
+        SCOPED_TRACE(band.name);
+        int changed = 0;
+        for (int y = band.top; y < band.bottom; ++y)
+            for (int x = 0; x < 640; ++x) changed += with[size_t(y) * 640 + x] != without[size_t(y) * 640 + x];
+        EXPECT_GT(changed, 640 * (band.bottom - band.top) / 20);
+    }
+}
+
+}  // namespace
