@@ -1,6 +1,7 @@
 #include "render/lens_flare.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/vertex_batch.h"
@@ -46,6 +47,14 @@ void writeFirstPixel(display::Surface* surface, int bytes, uint32_t value) {
         std::memcpy(locked.bits, &value, sizeof value);
     }
     surface->unlockRect();
+}
+
+// A screen coordinate truncated toward zero and limited to the pixels 0 .. size - 1 (done in
+// double precision, so coordinates far off the screen cannot overflow).
+int screenPixel(double coordinate, int32_t size) {
+    const double last = std::max(size - 1, 0);
+    if (!(coordinate > 0.0)) return 0;  // also NaN
+    return static_cast<int>(std::min(std::trunc(coordinate), last));
 }
 
 }  // namespace
@@ -124,11 +133,11 @@ LensFlare::ScreenPoint LensFlare::centreOnScreen() const {
     const Vec3& c2 = projectedVertices[static_cast<size_t>(first.indices[2])];
     // The square projects to an axis-aligned square; of the first triangle's corners c0 and
     // c1 or c2 lie on opposite sides in each direction.
-    const double otherY = static_cast<int>(c1.y) == static_cast<int>(c0.y) ? c2.y : c1.y;
-    const double otherX = static_cast<int>(c1.x) == static_cast<int>(c0.x) ? c2.x : c1.x;
+    const double otherY = std::trunc(c1.y) == std::trunc(c0.y) ? c2.y : c1.y;
+    const double otherX = std::trunc(c1.x) == std::trunc(c0.x) ? c2.x : c1.x;
     ScreenPoint centre;
-    centre.y = std::clamp(static_cast<int>((c0.y + otherY) / 2.0), 0, std::max(screenHeight - 1, 0));
-    centre.x = std::clamp(static_cast<int>((c0.x + otherX) / 2.0), 0, std::max(screenWidth - 1, 0));
+    centre.y = screenPixel((c0.y + otherY) / 2.0, screenHeight);
+    centre.x = screenPixel((c0.x + otherX) / 2.0, screenWidth);
     return centre;
 }
 
