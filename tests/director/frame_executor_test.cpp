@@ -307,3 +307,60 @@ TEST(FrameExecutor, AnyScreenSize) {
 }
 
 }  // namespace
+
+namespace {
+
+using directortest::TempFolder;
+
+TEST(FrameExecutor, ScenesRenderedIntoPicturesShowAsLayers) {
+    Show show(
+        "createpic tv\r\nrenderinpic red tv 0 100 1 0\r\nplayscene black 0 1\r\n"
+        "addpic tv 0 200 0.5 0.5 1 1 1\r\n");
+    ASSERT_TRUE(show.started) << show.demo->loadFailure;
+    Picture* tv = show.demo->findPicture("tv");
+    ASSERT_NE(tv, nullptr);
+    ASSERT_NE(tv->texture, nullptr);
+    EXPECT_EQ(tv->texture->width(), 512);
+
+    show.frameAt(50.0);
+    EXPECT_EQ(show.pixel(320, 240) & 0xFFFFFF, kRed);
+    EXPECT_DOUBLE_EQ(show.redScene->sceneTime, 50.0);
+    EXPECT_EQ(show.redScene->screenWidth, 640);  // given back after rendering at 512
+
+    // After its end the picture keeps its last contents; the scene is no longer rendered.
+    show.frameAt(150.0);
+    EXPECT_DOUBLE_EQ(show.redScene->sceneTime, 50.0);
+    EXPECT_EQ(show.pixel(320, 240) & 0xFFFFFF, kRed);
+}
+
+TEST(FrameExecutor, TurningTexturesMeasureFromTheFileAnglesAndStopAtTheirEnd) {
+    TempFolder folder;
+    const float triangle[9] = {-5, -5, 4, 5, -5, 4, 0, 5, 4};
+    std::string object = folder.write("tri.lwo", directortest::lwobTriangle(triangle, 0, 255, 0));
+    std::string sceneFile = folder.write("tri.lws", directortest::lwsScene({object}));
+    Show show("loadscene tri " + sceneFile + "\r\nplayscene tri 0 1\r\n" +
+              "rottexture tri Paint 10 20 0 0 9\r\n");
+    ASSERT_TRUE(show.started) << show.demo->loadFailure;
+    Scene* scene = show.demo->findScene("tri");
+    SceneObject* paint = scene->renderLists[0].findObject("Paint");
+    ASSERT_NE(paint, nullptr);
+    paint->texture = show.addSolidPicture("map", 0xFFFFFFFF);
+    paint->textureSize = {10.0, 10.0, 10.0};
+    ASSERT_FALSE(paint->polygons.empty());
+    auto uvOfFirstCorner = [&] { return paint->polygons[0].uv[1]; };
+
+    show.frameAt(10.0);  // no turn yet
+    TexCoord start = uvOfFirstCorner();
+    show.frameAt(20.0 - 1e-9);  // almost 90 degrees
+    TexCoord turned = uvOfFirstCorner();
+    EXPECT_GT(std::abs(turned.u - start.u) + std::abs(turned.v - start.v), 0.1);
+    EXPECT_DOUBLE_EQ(paint->mapAngles[2], 0.0);
+    show.frameAt(20.0);  // the end is exclusive: nothing changes
+    EXPECT_DOUBLE_EQ(uvOfFirstCorner().u, turned.u);
+    EXPECT_DOUBLE_EQ(uvOfFirstCorner().v, turned.v);
+    show.frameAt(10.0);  // the same time gives the same map again
+    EXPECT_NEAR(uvOfFirstCorner().u, start.u, 1e-9);
+    EXPECT_NEAR(uvOfFirstCorner().v, start.v, 1e-9);
+}
+
+}  // namespace
