@@ -111,7 +111,7 @@ bool writeStationScene(const std::string& root) {
     scene.ambientRed = 90;
     scene.ambientGreen = 105;
     scene.ambientBlue = 150;
-    scene.ambientIntensity = 0.45;
+    scene.ambientIntensity = 0.32;
     scene.fog = true;
     scene.fogMaxDistance = 34;
     scene.fogRed = 10;
@@ -145,7 +145,7 @@ bool writeStationScene(const std::string& root) {
         lamp.red = colours[i][0];
         lamp.green = colours[i][1];
         lamp.blue = colours[i][2];
-        lamp.intensity = 1.2;
+        lamp.intensity = 1.6;
         lamp.range = 30;
         lamp.flare = (i % 2 == 0) ? 0.3 : 0.22;
         scene.lights.push_back(lamp);

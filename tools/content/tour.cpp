@@ -29,7 +29,7 @@ Mesh panel() {
 SceneDescription spinScene(int variant) {
     SceneDescription scene;
     scene.lastFrame = 200;
-    scene.ambientIntensity = 0.3;
+    scene.ambientIntensity = 0.6;
     scene.fog = true;
     scene.fogMaxDistance = 20;
     scene.fogRed = 8;
@@ -95,7 +95,8 @@ Image badge(const Font& font) {
     return img;
 }
 
-// A soft violet glow whose alpha falls off with its brightness.
+// A soft violet glow; its colour and its alpha fall off together, so it looks the same added
+// to the frame (which weighs it by the layer's intensity) or blended by its own alpha.
 bool writeGlow(const std::string& path) {
     Image img(128, 128);
     std::vector<double> alpha(128 * 128);
@@ -103,7 +104,7 @@ bool writeGlow(const std::string& path) {
         for (int x = 0; x < 128; ++x) {
             double r = std::hypot(x - 63.5, y - 63.5) / 64;
             double v = r < 1 ? std::pow(1 - r, 2) : 0;
-            img.at(x, y) = Rgb{0.8, 0.5, 1.0};
+            img.at(x, y) = Rgb{0.8, 0.5, 1.0} * v;
             alpha[size_t(y) * 128 + x] = v;
         }
     return savePngWithAlpha(img, alpha, path);
