@@ -21,13 +21,21 @@ Mesh platform() {
     return floor;
 }
 
+// The two long walls, in small square tiles.
 Mesh walls() {
     Mesh m = grid({-4, 0, -8}, {0, 5, 0}, {0, 0, 64}, 3, 32, {1, 0, 0});           // back wall
-    m.append(grid({-4, 5, -8}, {15, 0, 0}, {0, 0, 64}, 6, 32, {0, -1, 0}));        // ceiling
+    m.append(grid({11, -1.3, -8}, {0, 6.3, 0}, {0, 0, 64}, 3, 32, {-1, 0, 0}));  // far wall
+    m.surface = mapped(plain("WallTiles", 200, 205, 215), "Planar Image Map", "3d\\maps\\tiles.jpg", kAxisX,
+                       {2, 2, 2});
+    return m;
+}
+
+// Ceiling, platform edge and the bed of the track.
+Mesh shell() {
+    Mesh m = grid({-4, 5, -8}, {15, 0, 0}, {0, 0, 64}, 6, 32, {0, -1, 0});        // ceiling
     m.append(grid({4, -1.3, -8}, {0, 1.3, 0}, {0, 0, 64}, 1, 32, {1, 0, 0}));     // platform edge
     m.append(grid({4, -1.3, -8}, {7, 0, 0}, {0, 0, 64}, 4, 32, {0, 1, 0}));       // track bed
-    m.append(grid({11, -1.3, -8}, {0, 6.3, 0}, {0, 0, 64}, 3, 32, {-1, 0, 0}));   // far wall
-    m.surface = plain("StationWalls", 150, 146, 140);
+    m.surface = plain("StationShell", 150, 146, 140);
     return m;
 }
 
@@ -91,12 +99,13 @@ Mesh rails() {
     return m;
 }
 
-// The camera walks down the platform, weaving a little, then turns towards the track.
+// The camera walks down the platform, weaving a little; halfway it looks over the track as
+// the train lamp passes, then turns back to the globe at the far end.
 std::vector<Key> cameraWalk() {
     return sampled(0, 48, 4, [](Key& k) {
         double t = k.frame / 48.0;
         Vec eye{0.7 * std::sin(t * kPi * 1.5), 1.75 + 0.12 * std::sin(t * kPi * 3), -6 + 44 * t};
-        Vec look{eye.x + 2.5 * t * t + 0.6 * std::sin(t * kPi * 2), 1.6 + 0.6 * t, eye.z + 12};
+        Vec look{eye.x + 4.5 * std::sin(t * kPi), 1.4 + 0.8 * t, eye.z + 12};
         k.position = eye;
         aimAt(k, eye, look);
         k.bank = 2.5 * std::sin(t * kPi * 2);
@@ -121,6 +130,7 @@ bool writeStationScene(const std::string& root) {
 
     bool ok = addObject(root, scene, "3d\\station\\platform.lwo", platform(), still());
     ok = addObject(root, scene, "3d\\station\\walls.lwo", walls(), still()) && ok;
+    ok = addObject(root, scene, "3d\\station\\shell.lwo", shell(), still()) && ok;
     ok = addObject(root, scene, "3d\\station\\pillars.lwo", pillars(), still()) && ok;
     ok = addObject(root, scene, "3d\\station\\fittings.lwo", lampHousings(), still()) && ok;
     ok = addObject(root, scene, "3d\\station\\shelter.lwo", shelter(), still()) && ok;
@@ -165,7 +175,7 @@ bool writeStationScene(const std::string& root) {
     // The lamp of a train that never stops, passing along the track towards the camera.
     SceneLight train;
     train.name = "Train lamp";
-    train.keys = sampled(0, 48, 4, [](Key& k) { k.position = {7.5, 0.6, 70 - 1.9 * k.frame}; });
+    train.keys = sampled(0, 48, 4, [](Key& k) { k.position = {7.5, -0.2, 70 - 1.9 * k.frame}; });
     train.red = 255;
     train.green = 250;
     train.blue = 235;
