@@ -126,4 +126,16 @@ TEST_F(BuiltInShow, ScrollTextRowsAppearOverTheSecondScene) {
     }
 }
 
+// The tour loads every kind of resource (key sets, keyed and alpha pictures, a render target,
+// a text file, a stream) and plays to its exit, ending in black.
+TEST_F(BuiltInShow, TourScriptPlaysToItsExit) {
+    ASSERT_TRUE(start(showtest::readFile(SHOWREEL_SOURCE_DIR "/examples/tour.script"))) << demo_->loadFailure;
+    for (double t = 0; t < 990; t += 45) EXPECT_EQ(demo_->drawFrame(t), Demo::FrameStatus::Drawn) << t;
+    EXPECT_EQ(demo_->drawFrame(450), Demo::FrameStatus::Drawn);
+    EXPECT_GT(stats().maxChannel, 150);
+    EXPECT_EQ(demo_->drawFrame(995), Demo::FrameStatus::Drawn);
+    EXPECT_EQ(stats().maxChannel, 0);
+    EXPECT_EQ(demo_->drawFrame(1000), Demo::FrameStatus::ExitTimeReached);
+}
+
 }  // namespace

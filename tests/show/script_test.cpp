@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "director/demo.h"
@@ -93,6 +95,25 @@ TEST(BuiltInScript, EveryFileItNamesIsGenerated) {
     }
     // The flare picture has a fixed path of its own.
     EXPECT_FALSE(files::resolvePath("data\\lens.jpg", show).empty());
+}
+
+// The tour script shows every command of the script language at least once.
+TEST(TourScript, UsesEveryCommand) {
+    const std::string script = showtest::readFile(SHOWREEL_SOURCE_DIR "/examples/tour.script");
+    std::set<std::string> used;
+    std::istringstream lines(script);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word;
+        if (words >> word) used.insert(word);
+    }
+    for (const char* command :
+         {"loadscene", "loadkeys", "loadpic", "loadpict", "loadpica", "loadalpha", "loadtext", "loadkeymap",
+          "setfont", "createpic", "loadmod", "loadstream", "timeadd", "repeat", "endrepeat", "playscene",
+          "crossfade", "renderinpic", "switchkeys", "playmusic", "showpic", "addpic", "showtext", "rotatepic",
+          "fadeto", "fadefrom", "hidetranspinfog", "flaresize", "slowflares", "rottexture", "exit"})
+        EXPECT_TRUE(used.count(command)) << command;
 }
 
 // Every character the show writes with its bitmap font has a glyph in the key map.
