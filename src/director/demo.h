@@ -56,7 +56,8 @@ public:
     // on stderr.
     bool init(const ShowSurroundings& surroundings) override;
     // Show: one frame; the script's exit time and a music start failure end the process
-    // with exit code 1.
+    // with exit code 1 (the latter with a message, which the caller prefixes with
+    // "showreel: ").
     FrameResult frame(double demoTime) override;
 
     // Everything between window creation and the first frame: the timeline pass, the system

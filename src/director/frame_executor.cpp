@@ -136,9 +136,9 @@ Demo::FrameStatus Demo::drawFrame(double time) {
 // the frame is late. False when it cannot start.
 bool Demo::startMusicIfDue(double time) {
     if (!music || musicStart == -1 || musicStart > time || music->started) return true;
-    int32_t late = truncateToInt(time) - musicStart;
+    int32_t late = truncateToInt(static_cast<double>(truncateToInt(time)) - musicStart);
     if (!music->play(late)) {
-        frameFailure_ = "showreel: playmusic: the music cannot start: " + music->failure();
+        frameFailure_ = "playmusic: the music cannot start: " + music->failure();
         return false;
     }
     music->started = true;

@@ -81,7 +81,7 @@ TEST(MusicStart, MusicThatCannotStartEndsTheProcessWithCodeOne) {
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_NE(result.message, nullptr);
     EXPECT_EQ(std::string(result.message),
-              "showreel: playmusic: the music cannot start: no music is loaded");
+              "playmusic: the music cannot start: no music is loaded");
     stage.demo->music = nullptr;
 }
 
