@@ -35,7 +35,7 @@ inline uint32_t packArgb(__m128 c) {
 }
 
 // A texel index after addressing.
-inline int addressIndex(int k, int size, int wrapMask, bool clamp) {
+[[gnu::always_inline]] inline int addressIndex(int k, int size, int wrapMask, bool clamp) {
     if (clamp) return k < 0 ? 0 : (k >= size ? size - 1 : k);
     if (wrapMask >= 0) return k & wrapMask;
     const int m = k % size;
@@ -45,7 +45,7 @@ inline int addressIndex(int k, int size, int wrapMask, bool clamp) {
 // s in texels to 1/256 texel units, rounded to nearest, kept inside the int range.
 inline int fixedTexel(float s) { return roundToInt(std::min(std::max(s, -4.0e6f), 4.0e6f) * 256.0f); }
 
-inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
+[[gnu::always_inline]] inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t iw = 256 - w;
     const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
     const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
@@ -53,7 +53,7 @@ inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
 }
 
 template <TexMode Tex>
-inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
+[[gnu::always_inline]] inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
     const int fs = fixedTexel(s), ft = fixedTexel(r);
     if constexpr (Tex == TexMode::Point) {
         const int x = addressIndex(fs >> 8, t.width, t.wrapMaskU, t.clampU);
@@ -99,7 +99,7 @@ inline bool depthCompare(Cmp func, float value, float stored) {
 template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
 struct Pipeline {
     // Depth test (and write) of one pixel; z in stored units, not yet rounded.
-    static inline bool depthPasses(const RasterState& s, float* zp, float z) {
+    [[gnu::always_inline]] static inline bool depthPasses(const RasterState& s, float* zp, float z) {
         if constexpr (Depth == DepthMode::Off) {
             return true;
         } else {
@@ -111,7 +111,7 @@ struct Pipeline {
     }
 
     // Stage 0, fog, blend and write of one pixel that passed the depth test.
-    static inline void colour(const RasterState& s, uint32_t* px, __m128 diffuse, float fog, float ts, float tt) {
+    [[gnu::always_inline]] static inline void colour(const RasterState& s, uint32_t* px, __m128 diffuse, float fog, float ts, float tt) {
         __m128 c;
         if constexpr (Tex == TexMode::None) {
             c = s.colourSource == s.alphaSource ? stageValue(s.colourSource, diffuse, diffuse)
@@ -156,6 +156,35 @@ struct Pipeline {
         *px = packArgb(c) & s.writeMask;
     }
 
+    // Four pixels at a time: depth test, depth write and a solid colour under the pass mask.
+    // Returns how many pixels it did (a multiple of four); the caller finishes the rest.
+    static int solidDepthQuads(const RasterState& s, uint32_t* row, float* depthRow, int n, float zBase, float zStep,
+                               uint32_t solid) {
+        if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less && s.depthFunc != Cmp::Always) return 0;
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128 zStepV = _mm_set1_ps(zStep);
+        const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(s.depthScale);
+        const __m128i colourV = _mm_set1_epi32(static_cast<int>(solid));
+        int j = 0;
+        for (; j + 4 <= n; j += 4) {
+            const __m128 z = _mm_add_ps(_mm_set1_ps(zBase), _mm_mul_ps(zStepV, _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j)))));
+            const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, zero), top)));
+            const __m128 stored = _mm_loadu_ps(depthRow + j);
+            __m128 pass;
+            if (s.depthFunc == Cmp::LessEqual) pass = _mm_cmple_ps(q, stored);
+            else if (s.depthFunc == Cmp::Less) pass = _mm_cmplt_ps(q, stored);
+            else pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            if (_mm_movemask_ps(pass) == 0) continue;
+            if constexpr (Depth == DepthMode::TestWrite)
+                _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+            const __m128i passI = _mm_castps_si128(pass);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j),
+                             _mm_or_si128(_mm_and_si128(passI, colourV), _mm_andnot_si128(passI, old)));
+        }
+        return j;
+    }
+
     static void span(const RasterState& s, const Planes& p, int y, int x0, int x1) {
         const float fy = static_cast<float>(y) - p.y0;
         const float fx = static_cast<float>(x0) - p.x0;
@@ -176,7 +205,9 @@ struct Pipeline {
             // One colour for the whole span: work it out once.
             uint32_t solid = 0;
             colour(s, &solid, cBase, 255.0f, 0.0f, 0.0f);
-            for (int j = 0; j < n; ++j) {
+            int j = 0;
+            if constexpr (Depth != DepthMode::Off) j = solidDepthQuads(s, row, depthRow, n, zBase, zStep, solid);
+            for (; j < n; ++j) {
                 if constexpr (Depth != DepthMode::Off) {
                     if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
                 }
