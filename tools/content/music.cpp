@@ -83,22 +83,19 @@ std::vector<XmInstrument> instruments() {
         double phase = 2 * kPi * (45 * t + (150 - 45) / 28.0 * (1 - std::exp(-28 * t)));
         return std::sin(phase) * std::exp(-7 * t) + 0.3 * std::exp(-400 * t);
     }, 0.45, 0.95, 1));
-    list.push_back(drum("snare", [](double t, Random& r) {
-        static double low = 0;
+    list.push_back(drum("snare", [low = 0.0](double t, Random& r) mutable {
         double noise = r.range(-1, 1);
         low += 0.35 * (noise - low);
         return (noise - low) * std::exp(-16 * t) * 0.9 + std::sin(2 * kPi * 185 * t) * std::exp(-30 * t) * 0.6 +
                (noise - low) * std::exp(-5 * t) * 0.12;
     }, 0.35, 0.8, 2));
-    list.push_back(drum("hat", [](double t, Random& r) {
-        static double last = 0;
+    list.push_back(drum("hat", [last = 0.0](double t, Random& r) mutable {
         double noise = r.range(-1, 1);
         double high = noise - last;
         last = noise;
         return high * std::exp(-70 * t);
     }, 0.08, 0.5, 3));
-    list.push_back(drum("open hat", [](double t, Random& r) {
-        static double last = 0;
+    list.push_back(drum("open hat", [last = 0.0](double t, Random& r) mutable {
         double noise = r.range(-1, 1);
         double high = noise - last;
         last = noise;
