@@ -196,6 +196,14 @@ bool inspectFile(const std::string& shown, const std::string& path, display::Dev
 }  // namespace
 
 int runInspect(const ToolArguments& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            std::printf("usage: showreel-tool inspect FILE... [--data DIR]\n"
+                        "Prints one JSON line per LightWave object (LWOB) or scene (LWSC) file.\n"
+                        "  --data DIR          the folder object paths in scenes are relative to\n");
+            return kExitSuccess;
+        }
+    }
     InspectRequest request;
     if (!parseArguments(arguments, request)) {
         std::fprintf(stderr, "usage: showreel-tool inspect FILE... [--data DIR]\n");

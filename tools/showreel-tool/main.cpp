@@ -14,18 +14,27 @@ struct Command {
 
 const Command kCommands[] = {
     {"inspect", runInspect, "inspect FILE... [--data DIR]   LightWave objects and scenes as JSON lines"},
+    {"render", runRender, "render (--at T[,T...] | --from T --to T --step S) --out PATTERN   frames as PNG files"},
+    {"capture", runCapture, "capture --out FILE [--fps N] [--from T] [--to T]   a video with sound through ffmpeg"},
+    {"bench", runBench, "bench [--from T] [--to T] [--step S] [--repeat N]   the frame rate, without writing"},
+    {"play", runPlay, "play [--window] [--start T]   the player, from any time"},
 };
 
-int usage() {
-    std::fprintf(stderr, "usage: showreel-tool COMMAND [ARGUMENTS]\ncommands:\n");
-    for (const Command& command : kCommands) std::fprintf(stderr, "  %s\n", command.usage);
-    return kExitUsage;
+// The command list, on stderr after a mistake or on stdout when asked for.
+int usage(std::FILE* out = stderr, int exitCode = kExitUsage) {
+    std::fprintf(out, "usage: showreel-tool COMMAND [ARGUMENTS]\ncommands:\n");
+    for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
+    std::fprintf(out,
+                 "render, capture, bench and play also take --script FILE, --data DIR and "
+                 "--size WxH;\nCOMMAND --help describes each.\n");
+    return exitCode;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (std::strcmp(argv[1], "--help") == 0) return usage(stdout, kExitSuccess);
     const ToolArguments arguments(argv + 2, argv + argc);
     for (const Command& command : kCommands)
         if (std::strcmp(argv[1], command.word) == 0) return command.run(arguments);

@@ -1,0 +1,83 @@
+// showreel-tool capture, bench and play, run as processes on scripts written by the tests.
+#include <regex>
+
+#include "tool_fixture.h"
+
+namespace tooltest {
+namespace {
+
+class RunTest : public ShowFolder {
+protected:
+    void SetUp() override {
+        ShowFolder::SetUp();
+        data.write("tone.wav", wavTone(3.0, 440.0));
+    }
+};
+
+// What ffprobe reports about one stream kind of a video: frames counted by decoding, codec.
+std::string probe(const std::string& video, const std::string& stream, const std::string& entries) {
+    std::string text = commandOutput("ffprobe -v error -count_frames -select_streams " + stream +
+                                     " -show_entries stream=" + entries + " -of csv=p=0 " + video);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ',')) text.pop_back();
+    return text;
+}
+
+TEST_F(RunTest, CapturesFrameExactVideoWithSound) {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const struct {
+        const char* file;
+        const char* scriptEnd;  // the script's last line
+        const char* range;
+        const char* frames;
+    } cases[] = {
+        {"two.mp4", "", "--to 40 --fps 10", "20"},           // 2 s at 10 fps
+        {"two.mkv", "exit 100\n", "--to 40 --fps 10", "20"}, // --to before the exit time
+        {"exit.mp4", "exit 30\n", "--from 10 --fps 10", "10"},  // ends at the exit time
+    };
+    for (const auto& c : cases) {
+        const std::string s = out.write(std::string(c.file) + ".txt",
+                                        "loadscene room room.lws\nloadstream tone.wav\nplaymusic 0\n"
+                                        "playscene room 0 1 0\n" + std::string(c.scriptEnd));
+        const std::string video = out.file(c.file);
+        ToolRun run = runTool("capture --script " + s + " --data " + data.path() +
+                              " --size 96x72 " + c.range + " --out " + video);
+        ASSERT_EQ(run.exitCode, 0) << c.file << ": " << run.output;
+        EXPECT_NE(run.output.find("frames"), std::string::npos) << "no progress bar";
+        EXPECT_EQ(probe(video, "v:0", "codec_name,width,height,nb_read_frames"),
+                  std::string("h264,96,72,") + c.frames)
+            << c.file;
+        EXPECT_EQ(probe(video, "a:0", "codec_name,sample_rate,channels"), "aac,44100,2") << c.file;
+    }
+}
+
+TEST_F(RunTest, BenchReportsItsFiguresWithTheKeyValueLineLast) {
+    const std::string s = script("bench.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 5\n");
+    const std::regex lastLine(
+        "fps=[0-9.]+ p50_ms=[0-9.]+ p99_ms=[0-9.]+ worst_ms=[0-9.]+ worst_at=[0-9.]+ rss_mb=[0-9.]+");
+
+    ToolRun range = runTool("bench --script " + s + " --data " + data.path() +
+                            " --size 64x48 --from 1 --to 4 --step 1 --repeat 2");
+    ASSERT_EQ(range.exitCode, 0) << range.output;
+    EXPECT_TRUE(std::regex_match(range.lastLine(), lastLine)) << range.lastLine();
+    EXPECT_NE(range.output.find("frames: 8 "), std::string::npos) << range.output;
+
+    // By default from 0 to the exit time, 0.5 apart: frames 0 .. 4.5.
+    ToolRun whole = runTool("bench --script " + s + " --data " + data.path() + " --size 64x48");
+    ASSERT_EQ(whole.exitCode, 0) << whole.output;
+    EXPECT_TRUE(std::regex_match(whole.lastLine(), lastLine)) << whole.lastLine();
+    EXPECT_NE(whole.output.find("frames: 10 "), std::string::npos) << whole.output;
+}
+
+// The player starts at --start: with the exit time there, the first frame ends the run with
+// the player's exit code 1 (a run from 0 would go on for hours and be stopped by `timeout`).
+TEST_F(RunTest, PlayStartsAtTheGivenTime) {
+    const std::string s =
+        script("play.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 100000\n");
+    ToolRun run = runTool("play --window --start 100000 --size 160x120 --script " + s + " --data " +
+                              data.path(),
+                          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+}
+
+}  // namespace
+}  // namespace tooltest

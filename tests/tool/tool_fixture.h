@@ -1,0 +1,228 @@
+// Shared pieces of the showreel-tool tests: running the tool, a folder of small assets written
+// by the test (a LightWave square, scenes that place it, a picture, a tone), and reading the
+// PNG frames back.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/image/image_decoder.h"
+#include "png_writer.h"
+
+namespace tooltest {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+
+    // The last non-empty line of the output.
+    std::string lastLine() const {
+        std::string text = output;
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        const size_t newline = text.find_last_of('\n');
+        return newline == std::string::npos ? text : text.substr(newline + 1);
+    }
+};
+
+inline std::string toolPath() {
+    return std::string(SHOWREEL_BINARY_DIR) + "/tools/showreel-tool/showreel-tool";
+}
+
+// Runs the tool through the shell with `arguments` (and `environment` assignments before it).
+inline ToolRun runTool(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = environment + " " + toolPath() + " " + arguments + " 2>&1";
+    ToolRun run;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+    const int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// Runs any command through the shell and returns what it printed on stdout.
+inline std::string commandOutput(const std::string& command) {
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+inline bool onPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "showreel-tool-test-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (mkdtemp(buffer.data())) path_ = buffer.data();
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
+        std::ofstream out(file(name), std::ios::binary);
+        out << bytes;
+        return file(name);
+    }
+
+private:
+    std::string path_;
+};
+
+inline void putU32(std::string& s, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
+}
+inline void putU16(std::string& s, uint16_t v) {
+    s.push_back(static_cast<char>(v >> 8));
+    s.push_back(static_cast<char>(v));
+}
+inline void putFloat(std::string& s, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    putU32(s, bits);
+}
+inline void chunk(std::string& out, const char* tag, const std::string& data) {
+    out += tag;
+    putU32(out, static_cast<uint32_t>(data.size()));
+    out += data;
+    if (data.size() % 2) out.push_back('\0');
+}
+
+// An LWOB square of side 2 x half (file units) in the z = 0 plane, one colour, both windings so
+// it shows from either side.
+inline std::string lwobSquare(float half, uint8_t r, uint8_t g, uint8_t b) {
+    std::string pnts;
+    const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    for (const auto& c : corners) {
+        putFloat(pnts, c[0]);
+        putFloat(pnts, c[1]);
+        putFloat(pnts, 0.0f);
+    }
+    const std::string surfaceName("Paint\0", 6);
+    std::string pols;
+    const uint16_t windings[2][4] = {{0, 1, 2, 3}, {0, 3, 2, 1}};
+    for (const auto& winding : windings) {
+        putU16(pols, 4);
+        for (uint16_t index : winding) putU16(pols, index);
+        putU16(pols, 1);
+    }
+    std::string surf = surfaceName + "COLR";
+    putU16(surf, 4);
+    surf += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), '\0'};
+    std::string body = "LWOB";
+    chunk(body, "PNTS", pnts);
+    chunk(body, "SRFS", surfaceName);
+    chunk(body, "POLS", pols);
+    chunk(body, "SURF", surf);
+    std::string file = "FORM";
+    putU32(file, static_cast<uint32_t>(body.size()));
+    return file + body;
+}
+
+// A scene with one object standing still at (x, y, z) in file units, white ambient light at
+// full intensity, a black light, the camera at the origin looking along +z, no fog.
+inline std::string lwsOneObject(const std::string& objectPath, double x, double y, double z) {
+    auto still = [](double px, double py, double pz) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  9\n  1\n  %g %g %g 0 0 0 1 1 1 0 0 0 0 0\nEndBehavior 1\n",
+                      px, py, pz);
+        return std::string(line);
+    };
+    std::string text = "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nFrameStep 1\n\n";
+    text += "LoadObject " + objectPath + "\nObjectMotion (unnamed)\n" + still(x, y, z) + "\n";
+    text += "AmbientColor 255 255 255\nAmbIntensity 1.0\n\n";
+    text += "AddLight\nLightName Light\nShowLight 1 7\nLightMotion (unnamed)\n" + still(0, 0, 0) +
+            "LightColor 0 0 0\nLgtIntensity 0.0\nLightType 0\nShadowType 1\n\n";
+    text += "ShowCamera 1 7\nCameraMotion (unnamed)\n" + still(0, 0, 0) + "ZoomFactor 3.2\n\nFogType 0\n";
+    return text;
+}
+
+// A 44 100 Hz 16-bit stereo WAV of a sine tone.
+inline std::string wavTone(double seconds, double hertz) {
+    const uint32_t frames = static_cast<uint32_t>(seconds * 44100);
+    auto le32 = [](std::string& s, uint32_t v) {
+        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    auto le16 = [](std::string& s, uint16_t v) {
+        s.push_back(static_cast<char>(v));
+        s.push_back(static_cast<char>(v >> 8));
+    };
+    std::string wav = "RIFF";
+    le32(wav, 36 + frames * 4);
+    wav += "WAVEfmt ";
+    le32(wav, 16);
+    le16(wav, 1);
+    le16(wav, 2);
+    le32(wav, 44100);
+    le32(wav, 44100 * 4);
+    le16(wav, 4);
+    le16(wav, 16);
+    wav += "data";
+    le32(wav, frames * 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hertz * i / 44100.0));
+        le16(wav, static_cast<uint16_t>(sample));
+        le16(wav, static_cast<uint16_t>(sample));
+    }
+    return wav;
+}
+
+// Reads a PNG frame the tool wrote. False when it cannot be read.
+inline bool readFrame(const std::string& path, image::Image& frame) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error;
+    return image::decodePng(bytes.data(), bytes.size(), frame, &error);
+}
+
+inline int red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }
+inline int green(uint32_t argb) { return static_cast<int>((argb >> 8) & 0xFF); }
+inline int blue(uint32_t argb) { return static_cast<int>(argb & 0xFF); }
+
+// The folder every picture test plays in: a blue square 4 units in front of the camera
+// ("room"), the same square moved out of sight as a key set ("aside"), and a green picture.
+class ShowFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data.write("objects/square.lwo", lwobSquare(0.25f, 0, 0, 255));
+        data.write("room.lws", lwsOneObject("objects\\square.lwo", 0, 0, 4));
+        data.write("aside.lws", lwsOneObject("objects\\square.lwo", 3, 0, 4));
+        std::string reason;
+        ASSERT_TRUE(writeRgbPng(data.file("green.png"), 4, 4, std::vector<uint32_t>(16, 0x00FF00), &reason))
+            << reason;
+    }
+
+    std::string script(const std::string& name, const std::string& text) { return out.write(name, text); }
+
+    TempFolder data;
+    TempFolder out;
+};
+
+}  // namespace tooltest

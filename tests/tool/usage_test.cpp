@@ -1,0 +1,76 @@
+// showreel-tool's command lines: usage errors exit 2 with a usage line, --help exits 0, files
+// that cannot be loaded exit 1 with one line saying why.
+#include "tool_fixture.h"
+
+namespace tooltest {
+namespace {
+
+TEST(ToolUsage, MistakesOnTheCommandLineExitWithTwo) {
+    const char* lines[] = {
+        "",
+        "render",
+        "render --out f%d.png",                         // no times
+        "render --at 1 --from 0 --to 2 --step 1 --out f%d.png",  // both kinds of times
+        "render --at 1,2 --out frame.png",              // two frames, one name
+        "render --at 1,x --out f%d.png",
+        "render --from 0 --to 10 --out f%d.png",        // no step
+        "render --from 5 --to 1 --step 1 --out f%d.png",
+        "render --from 0 --to 1 --step 0 --out f%d.png",
+        "render --at 1 --out f%s.png",
+        "render --at 1 --out f%d%d.png",
+        "render --at 1",
+        "render --at 1 --out f.png --size 63x48",
+        "render --at 1 --out f.png --size 640",
+        "render --at 1 --out f.png --at 2",
+        "render --at 1 --out f.png extra",
+        "bench --step -1",
+        "bench --repeat 0",
+        "bench --to",
+        "capture --out video.avi",
+        "capture",
+        "capture --out v.mp4 --fps 0",
+        "capture --out v.mp4 --from later",
+        "play --start soon",
+        "play --fullscreen",
+        "frobnicate",
+    };
+    for (const char* line : lines) {
+        ToolRun run = runTool(line);
+        EXPECT_EQ(run.exitCode, 2) << line << ": " << run.output;
+        EXPECT_NE(run.output.find("usage: showreel-tool"), std::string::npos) << line;
+    }
+}
+
+TEST(ToolUsage, EveryCommandHasHelp) {
+    for (const char* command : {"render", "capture", "bench", "play", "inspect"}) {
+        ToolRun run = runTool(std::string(command) + " --help");
+        EXPECT_EQ(run.exitCode, 0) << command;
+        EXPECT_NE(run.output.find(std::string("usage: showreel-tool ") + command), std::string::npos)
+            << command << ": " << run.output;
+    }
+}
+
+TEST(ToolUsage, LoadFailuresExitWithOneAndThePlayersLine) {
+    TempFolder folder;
+    const std::string missingScene = folder.write("scene.txt", "loadscene room nowhere.lws\n");
+    const struct {
+        std::string arguments;
+        std::string says;
+    } cases[] = {
+        {"render --at 0 --out " + folder.file("f.png") + " --script " + folder.file("none.txt"),
+         "none.txt: the script file cannot be read"},
+        {"render --at 0 --out " + folder.file("f.png") + " --script " + missingScene + " --data " +
+             folder.path(),
+         "showreel: "},
+        {"bench --script " + missingScene + " --data " + folder.path(), "nowhere.lws"},
+        {"bench --data " + folder.file("absent"), "the data folder cannot be entered"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
+    }
+}
+
+}  // namespace
+}  // namespace tooltest

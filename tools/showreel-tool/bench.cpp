@@ -1,0 +1,180 @@
+// showreel-tool bench: how fast the show draws, without writing anything.
+//
+// Every frame goes through the frame executor and is presented (to no screen), and its wall
+// time is measured on one thread. The report gives the frame count, the mean frame rate, the
+// median and 99th-percentile frame times, the slowest frame and when it was, and the peak
+// memory of the process; its last line holds the same figures as key=value pairs.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "tool_options.h"
+#include "tool_session.h"
+
+namespace {
+
+const CommandText kBench = {
+    "bench",
+    "bench [--from T] [--to T] [--step S] [--repeat N] [--script FILE] [--data DIR] "
+    "[--size WxH]",
+    "Draws frames of the show without writing them and reports the speed.\n"
+    "  --from T            first frame time (default 0)\n"
+    "  --to T              last frame time (default: the script's exit time)\n"
+    "  --step S            DemoTime between frames (default 0.5)\n"
+    "  --repeat N          run the range N times (default 1)\n"
+    "  --script FILE, --data DIR, --size WxH   as for render\n"
+    "The last line reads: fps=<mean> p50_ms=<median> p99_ms=<99th percentile>\n"
+    "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory>\n"};
+
+struct BenchRequest {
+    ShowOptions show;
+    double from = 0.0;
+    std::optional<double> to;
+    double step = 0.5;
+    long long repeat = 1;
+};
+
+bool readRequest(const ParsedOptions& options, BenchRequest& request, std::string* problem) {
+    if (!readShowOptions(options, request.show, problem)) return false;
+    auto timeOption = [&](const char* name, std::optional<double>& value) {
+        if (!options.has(name)) return true;
+        value = parseNumber(options.value(name));
+        if (!value) *problem = std::string(name) + " needs a time: " + options.value(name);
+        return value.has_value();
+    };
+    std::optional<double> from, step;
+    if (!timeOption("--from", from) || !timeOption("--to", request.to) ||
+        !timeOption("--step", step))
+        return false;
+    if (from) request.from = *from;
+    if (step) request.step = *step;
+    if (request.step <= 0.0) {
+        *problem = "--step must be a positive time";
+        return false;
+    }
+    if (request.to && *request.to < request.from) {
+        *problem = "--to is before --from";
+        return false;
+    }
+    if (options.has("--repeat")) {
+        auto repeat = parseWhole(options.value("--repeat"), 1, 1000000);
+        if (!repeat) {
+            *problem = "--repeat needs a whole number from 1: " + options.value("--repeat");
+            return false;
+        }
+        request.repeat = *repeat;
+    }
+    return true;
+}
+
+// The frame time at rank fraction q of the sorted times (nearest rank).
+double percentile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0.0;
+    size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(sorted.size())));
+    rank = std::clamp<size_t>(rank, 1, sorted.size());
+    return sorted[rank - 1];
+}
+
+double peakMemoryMegabytes() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0.0;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+struct Measurements {
+    std::vector<double> milliseconds;  // per frame, in drawing order
+    std::vector<double> times;         // the DemoTime of each
+    size_t leftOut = 0;                // frames at or after the exit time
+};
+
+void printReport(const Measurements& m, const BenchRequest& request, int width, int height) {
+    std::vector<double> sorted = m.milliseconds;
+    std::sort(sorted.begin(), sorted.end());
+    double total = 0.0;
+    for (double ms : m.milliseconds) total += ms;
+    const double meanFps = total > 0.0 ? 1000.0 * static_cast<double>(m.milliseconds.size()) / total : 0.0;
+    size_t worst = 0;
+    for (size_t i = 1; i < m.milliseconds.size(); ++i)
+        if (m.milliseconds[i] > m.milliseconds[worst]) worst = i;
+    const double worstMs = m.milliseconds.empty() ? 0.0 : m.milliseconds[worst];
+    const double worstAt = m.times.empty() ? 0.0 : m.times[worst];
+    const double p50 = percentile(sorted, 0.5);
+    const double p99 = percentile(sorted, 0.99);
+    const double rss = peakMemoryMegabytes();
+
+    std::printf("frames: %zu at %dx%d, step %s, %lld pass(es)\n", m.milliseconds.size(), width,
+                height, timeText(request.step).c_str(), request.repeat);
+    if (m.leftOut > 0)
+        std::printf("frames at or after the exit time, not drawn: %zu\n", m.leftOut);
+    std::printf("mean: %.1f frames per second\n", meanFps);
+    std::printf("median frame: %.3f ms\n", p50);
+    std::printf("99th percentile frame: %.3f ms\n", p99);
+    std::printf("slowest frame: %.3f ms at %s\n", worstMs, timeText(worstAt).c_str());
+    std::printf("peak memory: %.1f MB\n", rss);
+    std::printf("fps=%.1f p50_ms=%.3f p99_ms=%.3f worst_ms=%.3f worst_at=%s rss_mb=%.1f\n", meanFps,
+                p50, p99, worstMs, timeText(worstAt).c_str(), rss);
+}
+
+}  // namespace
+
+int runBench(const ToolArguments& arguments) {
+    ParsedOptions options;
+    const ReadOutcome read = readOptions(
+        kBench, arguments, {{"--from", true}, {"--to", true}, {"--step", true}, {"--repeat", true}},
+        options);
+    if (!read.proceed) return read.exitCode;
+    BenchRequest request;
+    std::string problem;
+    if (!readRequest(options, request, &problem)) return usageError(kBench, problem);
+    request.show.scriptPath = absolutePath(request.show.scriptPath);
+
+    ToolSession session;
+    if (session.open(request.show) != kExitSuccess) return kExitFailure;
+    double to = 0.0;
+    if (request.to) {
+        to = *request.to;
+    } else if (session.exitTime() != -1) {
+        to = session.exitTime();
+    } else {
+        return usageError(kBench, "the script has no exit time: give --to");
+    }
+    const std::vector<double> times = steppedTimes(request.from, to, request.step);
+    if (times.empty() ||
+        static_cast<double>(times.size()) * static_cast<double>(request.repeat) > kMaximumFrames)
+        return usageError(kBench, "no frames in the range, or more than " +
+                                      std::to_string(kMaximumFrames));
+
+    Measurements m;
+    m.milliseconds.reserve(times.size() * static_cast<size_t>(request.repeat));
+    m.times.reserve(m.milliseconds.capacity());
+    using Clock = std::chrono::steady_clock;
+    for (long long pass = 0; pass < request.repeat; ++pass) {
+        // A further pass starts the timeline over; the flare clock keeps running forwards.
+        if (pass > 0) session.flareClock().rebase(times.front());
+        for (double time : times) {
+            const Clock::time_point begin = Clock::now();
+            const FrameOutcome outcome = session.drawFrame(time);
+            if (outcome.kind == FrameOutcome::ExitTimeReached) {
+                if (pass == 0) m.leftOut = times.size() - static_cast<size_t>(&time - times.data());
+                break;
+            }
+            if (outcome.kind == FrameOutcome::Failed) {
+                std::fprintf(stderr, "%s\n", outcome.message.c_str());
+                return kExitFailure;
+            }
+            session.present();
+            const std::chrono::duration<double, std::milli> spent = Clock::now() - begin;
+            m.milliseconds.push_back(spent.count());
+            m.times.push_back(time);
+        }
+    }
+    printReport(m, request, session.width(), session.height());
+    return kExitSuccess;
+}

@@ -1,0 +1,134 @@
+#include "tool_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace {
+
+const std::vector<OptionSpec> kShowOptionSpecs = {
+    {"--script", true},
+    {"--data", true},
+    {"--size", true},
+};
+
+const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
+    for (const OptionSpec& spec : specs)
+        if (name == spec.name) return &spec;
+    for (const OptionSpec& spec : kShowOptionSpecs)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+void printHelp(const CommandText& command) {
+    std::printf("usage: showreel-tool %s\n%s", command.usage, command.help);
+}
+
+}  // namespace
+
+int usageError(const CommandText& command, const std::string& problem) {
+    std::fprintf(stderr, "showreel-tool: %s: %s\nusage: showreel-tool %s\n", command.word,
+                 problem.c_str(), command.usage);
+    return kExitUsage;
+}
+
+ReadOutcome readOptions(const CommandText& command, const ToolArguments& arguments,
+                        const std::vector<OptionSpec>& specs, ParsedOptions& options) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            printHelp(command);
+            return {false, kExitSuccess};
+        }
+    }
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        const OptionSpec* spec = findSpec(specs, name);
+        if (!spec) {
+            const char* what = name.rfind("--", 0) == 0 ? "unknown option " : "unexpected argument ";
+            return {false, usageError(command, what + name)};
+        }
+        if (options.has(name)) return {false, usageError(command, name + " given twice")};
+        if (!spec->takesValue) {
+            options.set(name, "");
+            continue;
+        }
+        if (i + 1 >= arguments.size()) return {false, usageError(command, name + " needs a value")};
+        options.set(name, arguments[++i]);
+    }
+    return {};
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+    const size_t cross = text.find('x');
+    if (cross == std::string::npos) return false;
+    auto w = parseWhole(text.substr(0, cross), kMinimumWidth, kMaximumSide);
+    auto h = parseWhole(text.substr(cross + 1), kMinimumHeight, kMaximumSide);
+    if (!w || !h) return false;
+    width = static_cast<int>(*w);
+    height = static_cast<int>(*h);
+    return true;
+}
+
+bool readShowOptions(const ParsedOptions& options, ShowOptions& show, std::string* problem) {
+    if (options.has("--script")) show.scriptPath = options.value("--script");
+    if (options.has("--data")) show.dataFolder = options.value("--data");
+    if (options.has("--size") && !parseSize(options.value("--size"), show.width, show.height)) {
+        *problem = "--size must be WxH, from 64x48 up to 8192x8192: " + options.value("--size");
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (*begin == '+') ++begin;  // from_chars takes no plus sign
+    double value = 0.0;
+    auto [ptr, error] = std::from_chars(begin, end, value, std::chars_format::fixed);
+    if (error != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> parseWhole(const std::string& text, long long minimum, long long maximum) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || ptr != end) return std::nullopt;
+    if (value < minimum || value > maximum) return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<double>> parseTimeList(const std::string& text) {
+    std::vector<double> times;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        auto time = parseNumber(text.substr(start, comma == std::string::npos ? comma : comma - start));
+        if (!time) return std::nullopt;
+        times.push_back(*time);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    if (static_cast<long long>(times.size()) > kMaximumFrames) return std::nullopt;
+    return times;
+}
+
+std::vector<double> steppedTimes(double from, double to, double step) {
+    // A small tolerance keeps `to` itself when (to - from) / step is a whole number that
+    // division rounds just below.
+    const double last = std::floor((to - from) / step + 1e-9);
+    if (last < 0 || last + 1 > static_cast<double>(kMaximumFrames)) return {};
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(last) + 1);
+    for (long long index = 0; index <= static_cast<long long>(last); ++index)
+        times.push_back(from + static_cast<double>(index) * step);
+    return times;
+}
+
+std::string timeText(double time) {
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, time);
+    return std::string(buffer, result.ptr);
+}

@@ -1,0 +1,112 @@
+#include "tool_session.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/device_setup.h"
+#include "app/display_settings.h"
+#include "platform/audio/audio.h"
+
+void FrameFlareClock::setTime(double demoTime) {
+    const double reading = base_ + demoTime * kMillisecondsPerTick;
+    if (reading > now_) now_ = reading;
+}
+
+void FrameFlareClock::rebase(double demoTime) { base_ = now_ - demoTime * kMillisecondsPerTick; }
+
+bool readScriptFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad()) return false;
+    text = contents.str();
+    return true;
+}
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+ToolSession::~ToolSession() {
+    setFlareClock(nullptr);
+    // The Demo's pictures and scenes point into the device: they go first.
+    demo_.reset();
+    if (deviceMade_) releaseDevice();
+    audio::shutdown();
+}
+
+int ToolSession::open(const ShowOptions& options) {
+    std::string script;
+    const bool ownScript = !options.scriptPath.empty();
+    if (ownScript && !readScriptFile(options.scriptPath, script)) {
+        std::fprintf(stderr, "showreel-tool: %s: the script file cannot be read\n",
+                     options.scriptPath.c_str());
+        return kExitFailure;
+    }
+    if (!options.dataFolder.empty() && chdir(options.dataFolder.c_str()) != 0) {
+        std::fprintf(stderr, "showreel-tool: %s: the data folder cannot be entered\n",
+                     options.dataFolder.c_str());
+        return kExitFailure;
+    }
+
+    DisplaySettings settings;
+    settings.fullscreen = false;
+    settings.width = options.width;
+    settings.height = options.height;
+    if (display::failed(createDevice(nullptr, settings))) {
+        std::fprintf(stderr, "showreel-tool: the display device cannot be created at %dx%d\n",
+                     options.width, options.height);
+        return kExitFailure;
+    }
+    deviceMade_ = true;
+    device_ = currentDevice();
+    width_ = options.width;
+    height_ = options.height;
+
+    // The music is rendered only when asked for (capture); nothing is played aloud.
+    audio::setOffline(true);
+    setFlareClock(&flareClock_);
+
+    demo_ = std::make_unique<Demo>();
+    if (ownScript) demo_->setScript(script);
+    ShowSurroundings surroundings;
+    surroundings.device = device_;
+    surroundings.width = width_;
+    surroundings.height = height_;
+    surroundings.primaryBatch = &primaryBatch;
+    surroundings.secondaryBatch = &secondaryBatch;
+    // A load failure prints the player's own line.
+    return demo_->init(surroundings) ? kExitSuccess : kExitFailure;
+}
+
+FrameOutcome ToolSession::drawFrame(double demoTime) {
+    if (demo_->exitTime != -1 && demo_->exitTime <= demoTime)
+        return {FrameOutcome::ExitTimeReached, {}};
+    flareClock_.setTime(demoTime);
+    const FrameResult result = demo_->frame(demoTime);
+    if (result.endProcess) {
+        return {FrameOutcome::Failed,
+                result.message ? result.message : "showreel-tool: the frame cannot be drawn"};
+    }
+    if (!primaryBatch.isWritable() || !secondaryBatch.isWritable())
+        return {FrameOutcome::Failed, "showreel: a vertex buffer could not be locked again"};
+    return {};
+}
+
+void ToolSession::readBackBuffer(std::vector<uint32_t>& pixels) {
+    pixels.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+    display::Surface* back = nullptr;
+    if (display::failed(device_->getBackBuffer(&back)) || !back) return;
+    size_t index = 0;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) pixels[index++] = back->readPixel(x, y) & 0xFFFFFFu;
+}

@@ -1,0 +1,142 @@
+#include "video_encoder.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+std::string findOnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        const size_t colon = folders.find(':', start);
+        std::string folder = folders.substr(start, colon == std::string::npos ? colon : colon - start);
+        if (folder.empty()) folder = ".";
+        const std::string candidate = folder + "/" + program;
+        struct stat info{};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (colon == std::string::npos) return {};
+        start = colon + 1;
+    }
+}
+
+namespace {
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i) {
+        char c = text[text.size() - tail.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != tail[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ffmpegArguments(const VideoSettings& s) {
+    std::vector<std::string> args = {
+        s.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+        // The frames: 0x00RRGGBB words, which in memory are blue, green, red, unused.
+        "-f", "rawvideo", "-pixel_format", "bgr0",
+        "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
+        "-framerate", std::to_string(s.fps), "-i", "pipe:0",
+        // The sound, already rendered for the whole video.
+        "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", s.soundPath,
+        "-map", "0:v:0", "-map", "1:a:0"};
+    // 4:2:0 chroma needs even sides: an odd size gets one black row or column.
+    if (s.width % 2 != 0 || s.height % 2 != 0)
+        args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt",
+                             "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+    if (endsWithIgnoringCase(s.outputPath, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
+    args.push_back(s.outputPath);
+    return args;
+}
+
+VideoEncoder::~VideoEncoder() {
+    if (input_ >= 0) close(input_);
+    if (child_ > 0) {
+        int status = 0;
+        waitpid(child_, &status, 0);
+    }
+}
+
+bool VideoEncoder::start(const VideoSettings& settings, std::string* reason) {
+    static_assert(std::endian::native == std::endian::little,
+                  "frames are sent as little-endian words");
+    // A stopped ffmpeg must show up as a failed write, not end this process.
+    signal(SIGPIPE, SIG_IGN);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    const std::vector<std::string> args = ffmpegArguments(settings);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const int error = posix_spawn(&child_, settings.ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (error != 0) {
+        child_ = -1;
+        close(fds[1]);
+        *reason = std::string("ffmpeg cannot be started: ") + std::strerror(error);
+        return false;
+    }
+    input_ = fds[1];
+    return true;
+}
+
+bool VideoEncoder::writeFrame(const std::vector<uint32_t>& pixels) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+    size_t left = pixels.size() * sizeof(uint32_t);
+    while (left > 0) {
+        const ssize_t written = write(input_, bytes, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool VideoEncoder::finish(std::string* reason) {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (child_ <= 0) {
+        *reason = "ffmpeg is not running";
+        return false;
+    }
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0) {
+        if (errno != EINTR) {
+            *reason = std::strerror(errno);
+            child_ = -1;
+            return false;
+        }
+    }
+    child_ = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    *reason = WIFEXITED(status) ? "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status))
+                                : "ffmpeg was stopped by a signal";
+    return false;
+}
