@@ -53,8 +53,7 @@ inline int fixedTexel(float s) { return roundToInt(std::min(std::max(s, -4.0e6f)
 }
 
 template <TexMode Tex>
-[[gnu::always_inline]] inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
-    const int fs = fixedTexel(s), ft = fixedTexel(r);
+[[gnu::always_inline]] inline uint32_t fetchFixed(const TextureView& t, int fs, int ft) {
     if constexpr (Tex == TexMode::Point) {
         const int x = addressIndex(fs >> 8, t.width, t.wrapMaskU, t.clampU);
         const int y = addressIndex(ft >> 8, t.height, t.wrapMaskV, t.clampV);
@@ -71,6 +70,56 @@ template <TexMode Tex>
         const uint32_t* rowB = t.texels + yb * t.width;
         return lerpArgb(lerpArgb(rowA[xa], rowA[xb], fx), lerpArgb(rowB[xa], rowB[xb], fx), fy);
     }
+}
+
+// Bilinear filter of level 0 in 16-bit lanes: the result is the filtered texel as four floats
+// (blue, green, red, alpha), the same values the scalar filter gives.
+[[gnu::always_inline]] inline __m128 bilinearFixed(const TextureView& t, int fs, int ft) {
+    const int sx = fs - 128, sy = ft - 128;
+    const int x0 = sx >> 8, y0 = sy >> 8;
+    const int fx = sx & 255, fy = sy & 255;
+    int xa, xb, ya, yb;
+    if (static_cast<unsigned>(x0) < static_cast<unsigned>(t.width - 1)) {
+        xa = x0;
+        xb = x0 + 1;
+    } else {
+        xa = addressIndex(x0, t.width, t.wrapMaskU, t.clampU);
+        xb = addressIndex(x0 + 1, t.width, t.wrapMaskU, t.clampU);
+    }
+    if (static_cast<unsigned>(y0) < static_cast<unsigned>(t.height - 1)) {
+        ya = y0;
+        yb = y0 + 1;
+    } else {
+        ya = addressIndex(y0, t.height, t.wrapMaskV, t.clampV);
+        yb = addressIndex(y0 + 1, t.height, t.wrapMaskV, t.clampV);
+    }
+    const uint32_t* rowA = t.texels + ya * t.width;
+    const uint32_t* rowB = t.texels + yb * t.width;
+    const __m128i zero = _mm_setzero_si128();
+    // Lanes 0-3: left texel, lanes 4-7: right texel, 16 bits per channel.
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(rowA[xa])),
+                                                             _mm_cvtsi32_si128(static_cast<int>(rowA[xb]))), zero);
+    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(rowB[xa])),
+                                                                _mm_cvtsi32_si128(static_cast<int>(rowB[xb]))), zero);
+    // The scalar filter mixes horizontally first, then vertically, truncating after each step.
+    const __m128i wx = _mm_set_epi16(static_cast<short>(fx), static_cast<short>(fx), static_cast<short>(fx),
+                                     static_cast<short>(fx), static_cast<short>(256 - fx), static_cast<short>(256 - fx),
+                                     static_cast<short>(256 - fx), static_cast<short>(256 - fx));
+    const __m128i pt = _mm_mullo_epi16(top, wx), pb = _mm_mullo_epi16(bottom, wx);
+    // Sum of left and right products per channel, then >> 8.
+    const __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(pt, pb), _mm_unpackhi_epi64(pt, pb)), 8);
+    // h lanes 0-3: top row mixed, lanes 4-7: bottom row mixed.
+    const __m128i wy = _mm_set_epi16(static_cast<short>(fy), static_cast<short>(fy), static_cast<short>(fy),
+                                     static_cast<short>(fy), static_cast<short>(256 - fy), static_cast<short>(256 - fy),
+                                     static_cast<short>(256 - fy), static_cast<short>(256 - fy));
+    const __m128i pv = _mm_mullo_epi16(h, wy);
+    const __m128i v = _mm_srli_epi16(_mm_add_epi16(pv, _mm_unpackhi_epi64(pv, pv)), 8);
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero));
+}
+
+template <TexMode Tex>
+[[gnu::always_inline]] inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
+    return fetchFixed<Tex>(t, fixedTexel(s), fixedTexel(r));
 }
 
 inline __m128 stageValue(StageSource source, __m128 texel, __m128 diffuse) {
@@ -112,6 +161,18 @@ struct Pipeline {
 
     // Stage 0, fog, blend and write of one pixel that passed the depth test.
     [[gnu::always_inline]] static inline void colour(const RasterState& s, uint32_t* px, __m128 diffuse, float fog, float ts, float tt) {
+        uint32_t texel = 0;
+        if constexpr (Tex != TexMode::None) texel = fetchTexel<Tex>(s.texture, ts, tt);
+        colourWithTexel(s, px, diffuse, fog, texel);
+    }
+
+    [[gnu::always_inline]] static inline void colourWithTexel(const RasterState& s, uint32_t* px, __m128 diffuse, float fog,
+                                                              uint32_t texelArgb) {
+        colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
+    }
+
+    [[gnu::always_inline]] static inline void colourWithTexelValue(const RasterState& s, uint32_t* px, __m128 diffuse,
+                                                                   float fog, __m128 texel) {
         __m128 c;
         if constexpr (Tex == TexMode::None) {
             c = s.colourSource == s.alphaSource ? stageValue(s.colourSource, diffuse, diffuse)
@@ -123,7 +184,6 @@ struct Pipeline {
                 c = _mm_or_ps(_mm_and_ps(mask, rgb), _mm_andnot_ps(mask, a));
             }
         } else {
-            const __m128 texel = unpackArgb(fetchTexel<Tex>(s.texture, ts, tt));
             if (s.colourSource == s.alphaSource) {
                 c = stageValue(s.colourSource, texel, diffuse);
             } else {
@@ -212,6 +272,45 @@ struct Pipeline {
                     if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
                 }
                 row[j] = solid;
+            }
+            return;
+        }
+        if constexpr (Tex != TexMode::None) {
+            // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
+            const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+            const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
+            alignas(16) int fs[4], ft[4];
+            alignas(16) float inv4[4], fog4[4];
+            for (int j0 = 0; j0 < n; j0 += 4) {
+                const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+                __m128 inv = _mm_set1_ps(1.0f);
+                if constexpr (Persp)
+                    inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(wBase), _mm_mul_ps(_mm_set1_ps(wStep), fj)));
+                __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(sBase), _mm_mul_ps(_mm_set1_ps(sStep), fj)), inv);
+                __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(tBase), _mm_mul_ps(_mm_set1_ps(tStep), fj)), inv);
+                sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, _mm_sub_ps(_mm_setzero_ps(), limit)), limit), scale);
+                tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, _mm_sub_ps(_mm_setzero_ps(), limit)), limit), scale);
+                _mm_store_si128(reinterpret_cast<__m128i*>(fs), _mm_cvtps_epi32(sv));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ft), _mm_cvtps_epi32(tv));
+                _mm_store_ps(inv4, inv);
+                if constexpr (Fog)
+                    _mm_store_ps(fog4, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(fogBase), _mm_mul_ps(_mm_set1_ps(fogStep), fj)), inv));
+                const int count = std::min(4, n - j0);
+                for (int k = 0; k < count; ++k) {
+                    const int j = j0 + k;
+                    if constexpr (Depth != DepthMode::Off) {
+                        if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
+                    }
+                    __m128 diffuse = cBase;
+                    if constexpr (Gouraud) {
+                        diffuse = _mm_add_ps(cBase, _mm_mul_ps(cStep, _mm_set1_ps(static_cast<float>(j))));
+                        if constexpr (Persp) diffuse = _mm_mul_ps(diffuse, _mm_set1_ps(inv4[k]));
+                    }
+                    if constexpr (Tex == TexMode::Linear)
+                        colourWithTexelValue(s, row + j, diffuse, Fog ? fog4[k] : 255.0f, bilinearFixed(s.texture, fs[k], ft[k]));
+                    else
+                        colourWithTexel(s, row + j, diffuse, Fog ? fog4[k] : 255.0f, fetchFixed<Tex>(s.texture, fs[k], ft[k]));
+                }
             }
             return;
         }
