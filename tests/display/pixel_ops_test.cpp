@@ -103,23 +103,36 @@ TEST_F(PixelOpsTest, BlendFactorPairs) {
 }
 
 TEST_F(PixelOpsTest, DepthLessEqualWithAndWithoutWrite) {
-    auto at = [&](float z, uint32_t colour) {
-        auto q = quad(0, 0, 4, 4, colour);
-        for (Vtx& v : q) v.z = z;
-        drawTriangles(q);
-        return pixel(1, 1);
-    };
-    EXPECT_EQ(0x00FF0000u, at(0.5f, 0xFFFF0000u));
-    EXPECT_EQ(0x0000FF00u, at(0.5f, 0xFF00FF00u)) << "equal depth passes";
-    EXPECT_EQ(0x0000FF00u, at(0.6f, 0xFF0000FFu)) << "farther fails";
-    device->setRenderState(RenderState::ZWriteEnable, 0);
-    EXPECT_EQ(0x00FFFFFFu, at(0.4f, 0xFFFFFFFFu)) << "nearer passes";
-    EXPECT_EQ(0x00000080u, at(0.45f, 0xFF000080u)) << "the 0.4 was not written";
-    device->setRenderState(RenderState::ZEnable, 0);
-    EXPECT_EQ(0x00808080u, at(0.9f, 0xFF808080u)) << "no test when depth is off";
-    device->setRenderState(RenderState::ZEnable, 1);
-    device->setRenderState(RenderState::ZWriteEnable, 1);
-    EXPECT_EQ(0x00808080u, at(0.55f, 0xFF123456u)) << "still 0.5 stored";
+    // Untextured, then through a white texture (the textured loops test depth on their own).
+    Texture* white = makeTexture(2, 2, std::vector<uint32_t>(4, 0xFFFFFFFFu));
+    for (Texture* texture : {static_cast<Texture*>(nullptr), white}) {
+        SCOPED_TRACE(texture ? "textured" : "untextured");
+        device->setTexture(0, texture);
+        device->setRenderState(RenderState::ZEnable, 1);
+        device->setRenderState(RenderState::ZWriteEnable, 1);
+        device->clear(kClearTarget | kClearZBuffer, 0, 1.0f, 0);
+        auto at = [&](float z, uint32_t colour) {
+            auto q = quad(0, 0, 9, 3, colour);
+            for (Vtx& v : q) v.z = z;
+            drawTriangles(q);
+            return pixel(5, 1);
+        };
+        EXPECT_EQ(0x00FF0000u, at(0.5f, 0xFFFF0000u));
+        EXPECT_EQ(0x0000FF00u, at(0.5f, 0xFF00FF00u)) << "equal depth passes";
+        EXPECT_EQ(0x0000FF00u, at(0.6f, 0xFF0000FFu)) << "farther fails";
+        device->setRenderState(RenderState::ZWriteEnable, 0);
+        EXPECT_EQ(0x00FFFFFFu, at(0.4f, 0xFFFFFFFFu)) << "nearer passes";
+        EXPECT_EQ(0x00000080u, at(0.45f, 0xFF000080u)) << "the 0.4 was not written";
+        device->setRenderState(RenderState::ZEnable, 0);
+        EXPECT_EQ(0x00808080u, at(0.9f, 0xFF808080u)) << "no test when depth is off";
+        device->setRenderState(RenderState::ZEnable, 1);
+        device->setRenderState(RenderState::ZWriteEnable, 1);
+        EXPECT_EQ(0x00808080u, at(0.55f, 0xFF123456u)) << "still 0.5 stored";
+        device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
+        EXPECT_EQ(0x00808080u, at(0.5f, 0xFF123456u)) << "LESS refuses equal depth";
+        device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::LessEqual));
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(0x00808080u, pixel(x, 2)) << x;
+    }
 }
 
 TEST_F(PixelOpsTest, DepthIsInterpolatedAcrossTheTriangle) {

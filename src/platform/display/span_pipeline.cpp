@@ -216,6 +216,19 @@ struct Pipeline {
         *px = packArgb(c) & s.writeMask;
     }
 
+    // Depth test (LESSEQUAL or LESS) and write of four pixels; bit k of the result is set when
+    // pixel k passed.
+    [[gnu::always_inline]] static inline int depthQuad(const RasterState& s, float* zp, __m128 z) {
+        const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(s.depthScale))));
+        const __m128 stored = _mm_loadu_ps(zp);
+        const __m128 pass = s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored) : _mm_cmplt_ps(q, stored);
+        const int mask = _mm_movemask_ps(pass);
+        if constexpr (Depth == DepthMode::TestWrite) {
+            if (mask) _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+        }
+        return mask;
+    }
+
     // Four pixels at a time: depth test, depth write and a solid colour under the pass mask.
     // Returns how many pixels it did (a multiple of four); the caller finishes the rest.
     static int solidDepthQuads(const RasterState& s, uint32_t* row, float* depthRow, int n, float zBase, float zStep,
@@ -296,10 +309,22 @@ struct Pipeline {
                 if constexpr (Fog)
                     _mm_store_ps(fog4, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(fogBase), _mm_mul_ps(_mm_set1_ps(fogStep), fj)), inv));
                 const int count = std::min(4, n - j0);
+                int passMask = 0xF;
+                bool depthDone = false;
+                if constexpr (Depth != DepthMode::Off) {
+                    if (count == 4 && (s.depthFunc == Cmp::LessEqual || s.depthFunc == Cmp::Less)) {
+                        passMask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(zBase), _mm_mul_ps(_mm_set1_ps(zStep), fj)));
+                        depthDone = true;
+                    }
+                }
                 for (int k = 0; k < count; ++k) {
                     const int j = j0 + k;
                     if constexpr (Depth != DepthMode::Off) {
-                        if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
+                        if (depthDone) {
+                            if (!(passMask & (1 << k))) continue;
+                        } else if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) {
+                            continue;
+                        }
                     }
                     __m128 diffuse = cBase;
                     if constexpr (Gouraud) {
