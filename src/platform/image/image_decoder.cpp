@@ -10,8 +10,9 @@
 namespace image {
 namespace {
 
-// Larger pictures are refused rather than allocated: no texture of the show comes near this.
-constexpr unsigned kMaxSide = 16384;
+// Larger pictures are refused before their pixels are allocated: a damaged or hostile header
+// must not ask for gigabytes. No texture of the show comes near this size.
+constexpr unsigned kMaxSide = 8192;
 
 void setError(std::string* error, const std::string& reason) {
     if (error) *error = reason;
@@ -55,13 +56,13 @@ bool decodeJpegInto(const uint8_t* data, size_t size, std::vector<uint32_t>& pix
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;  // little-endian 0xAARRGGBB words, alpha 0xFF
-    jpeg_start_decompress(&info);
-    if (info.output_width > kMaxSide || info.output_height > kMaxSide) {
+    if (info.image_width > kMaxSide || info.image_height > kMaxSide) {
         reason = "picture too large";
         jpeg_destroy_decompress(&info);
         return false;
     }
+    info.out_color_space = JCS_EXT_BGRA;  // little-endian 0xAARRGGBB words, alpha 0xFF
+    jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
