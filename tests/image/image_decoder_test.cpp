@@ -190,3 +190,54 @@ TEST(PictureDecode, BrokenFilesFailWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t crc32Of(const std::vector<uint8_t>& bytes, size_t from) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void appendBigEndian(std::vector<uint8_t>& bytes, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+TEST(PictureDecode, OversizedHeadersAreRefusedBeforeDecoding) {
+    // A valid PNG header announcing 30000 x 30000 RGBA pixels, then the start of the data.
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    appendBigEndian(png, 13);
+    const size_t chunkStart = png.size();
+    png.insert(png.end(), {'I', 'H', 'D', 'R'});
+    appendBigEndian(png, 30000);
+    appendBigEndian(png, 30000);
+    png.insert(png.end(), {8, 6, 0, 0, 0});
+    appendBigEndian(png, crc32Of(std::vector<uint8_t>(png.begin() + chunkStart, png.end()), 0));
+    appendBigEndian(png, 2);
+    const size_t dataStart = png.size();
+    png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x9C});
+    appendBigEndian(png, crc32Of(std::vector<uint8_t>(png.begin() + dataStart, png.end()), 0));
+
+    // A JPEG whose frame header announces 30000 x 30000.
+    std::vector<uint32_t> pixels(8 * 8, 0x00102030);
+    std::vector<uint8_t> jpeg = testpictures::encodeJpeg(8, 8, pixels);
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {  // start of frame: length, precision, h, w
+            jpeg[i + 5] = 30000 >> 8, jpeg[i + 6] = 30000 & 0xFF;
+            jpeg[i + 7] = 30000 >> 8, jpeg[i + 8] = 30000 & 0xFF;
+            break;
+        }
+    }
+
+    for (const std::vector<uint8_t>* bytes : {&png, &jpeg}) {
+        image::Image decoded;
+        std::string error;
+        EXPECT_FALSE(image::decodeImage(bytes->data(), bytes->size(), decoded, &error));
+        EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    }
+}
+
+}  // namespace
