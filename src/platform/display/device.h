@@ -212,7 +212,9 @@ public:
     int pitch() const { return pitch_; }
     bool isLocked() const { return locked_; }
 
-    // Direct access for the rasteriser, the presenters and tests.
+    // Direct access for the rasteriser, the presenters and tests. Whoever writes pixels of a
+    // texture's level 0 through data() (instead of lockRect/unlockRect) calls markChanged()
+    // afterwards, so that the sampler reads them again.
     uint8_t* data() { return data_.data(); }
     const uint8_t* data() const { return data_.data(); }
     float* depth() { return depth_.data(); }

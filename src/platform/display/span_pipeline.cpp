@@ -148,7 +148,7 @@ inline bool depthCompare(Cmp func, float value, float stored) {
 template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
 struct Pipeline {
     // Depth test (and write) of one pixel; z in stored units, not yet rounded.
-    [[gnu::always_inline]] static inline bool depthPasses(const RasterState& s, float* zp, float z) {
+    [[gnu::always_inline]] static inline bool depthPasses(const RasterState& s, float* __restrict zp, float z) {
         if constexpr (Depth == DepthMode::Off) {
             return true;
         } else {
@@ -160,18 +160,18 @@ struct Pipeline {
     }
 
     // Stage 0, fog, blend and write of one pixel that passed the depth test.
-    [[gnu::always_inline]] static inline void colour(const RasterState& s, uint32_t* px, __m128 diffuse, float fog, float ts, float tt) {
+    [[gnu::always_inline]] static inline void colour(const RasterState& s, uint32_t* __restrict px, __m128 diffuse, float fog, float ts, float tt) {
         uint32_t texel = 0;
         if constexpr (Tex != TexMode::None) texel = fetchTexel<Tex>(s.texture, ts, tt);
         colourWithTexel(s, px, diffuse, fog, texel);
     }
 
-    [[gnu::always_inline]] static inline void colourWithTexel(const RasterState& s, uint32_t* px, __m128 diffuse, float fog,
+    [[gnu::always_inline]] static inline void colourWithTexel(const RasterState& s, uint32_t* __restrict px, __m128 diffuse, float fog,
                                                               uint32_t texelArgb) {
         colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
     }
 
-    [[gnu::always_inline]] static inline void colourWithTexelValue(const RasterState& s, uint32_t* px, __m128 diffuse,
+    [[gnu::always_inline]] static inline void colourWithTexelValue(const RasterState& s, uint32_t* __restrict px, __m128 diffuse,
                                                                    float fog, __m128 texel) {
         __m128 c;
         if constexpr (Tex == TexMode::None) {
@@ -218,7 +218,7 @@ struct Pipeline {
 
     // Depth test (LESSEQUAL or LESS) and write of four pixels; bit k of the result is set when
     // pixel k passed.
-    [[gnu::always_inline]] static inline int depthQuad(const RasterState& s, float* zp, __m128 z) {
+    [[gnu::always_inline]] static inline int depthQuad(const RasterState& s, float* __restrict zp, __m128 z) {
         const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(s.depthScale))));
         const __m128 stored = _mm_loadu_ps(zp);
         const __m128 pass = s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored) : _mm_cmplt_ps(q, stored);
