@@ -5,6 +5,7 @@
 // median and 99th-percentile frame times, the slowest frame and when it was, and the peak
 // memory of the process; its last line holds the same figures as key=value pairs.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,13 +23,15 @@ namespace {
 
 const CommandText kBench = {
     "bench",
-    "bench [--from T] [--to T] [--step S] [--repeat N] [--script FILE] [--data DIR] "
+    "bench [--from T] [--to T] [--step S] [--repeat N] [--cpu] [--script FILE] [--data DIR] "
     "[--size WxH]",
     "Draws frames of the show without writing them and reports the speed.\n"
     "  --from T            first frame time (default 0)\n"
     "  --to T              last frame time (default: the script's exit time)\n"
     "  --step S            DemoTime between frames (default 0.5)\n"
     "  --repeat N          run the range N times (default 1)\n"
+    "  --cpu               time frames by the processor time of the drawing thread instead\n"
+    "                      of the wall clock (steadier when other programs share the machine)\n"
     "  --script FILE, --data DIR, --size WxH   as for render\n"
     "The last line reads: fps=<mean> p50_ms=<median> p99_ms=<99th percentile>\n"
     "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory>\n"};
@@ -39,6 +42,7 @@ struct BenchRequest {
     std::optional<double> to;
     double step = 0.5;
     long long repeat = 1;
+    bool cpuClock = false;  // time frames by the thread's processor time
 };
 
 bool readRequest(const ParsedOptions& options, BenchRequest& request, std::string* problem) {
@@ -63,6 +67,7 @@ bool readRequest(const ParsedOptions& options, BenchRequest& request, std::strin
         *problem = "--to is before --from";
         return false;
     }
+    request.cpuClock = options.has("--cpu");
     if (options.has("--repeat")) {
         auto repeat = parseWhole(options.value("--repeat"), 1, 1000000);
         if (!repeat) {
@@ -82,6 +87,14 @@ double percentile(const std::vector<double>& sorted, double q) {
     return sorted[rank - 1];
 }
 
+// Processor time of the calling thread: unlike the wall clock it does not grow when other
+// processes share the machine.
+double threadCpuMilliseconds() {
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0.0;
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
+
 double peakMemoryMegabytes() {
     rusage usage{};
     if (getrusage(RUSAGE_SELF, &usage) != 0) return 0.0;
@@ -91,6 +104,7 @@ double peakMemoryMegabytes() {
 struct Measurements {
     std::vector<double> milliseconds;  // per frame, in drawing order
     std::vector<double> times;         // the DemoTime of each
+    double cpuMilliseconds = 0.0;      // processor time of this thread over all frames
     size_t leftOut = 0;                // frames at or after the exit time
 };
 
@@ -109,11 +123,16 @@ void printReport(const Measurements& m, const BenchRequest& request, int width, 
     const double p99 = percentile(sorted, 0.99);
     const double rss = peakMemoryMegabytes();
 
-    std::printf("frames: %zu at %dx%d, step %s, %lld pass(es)\n", m.milliseconds.size(), width,
-                height, timeText(request.step).c_str(), request.repeat);
+    std::printf("frames: %zu at %dx%d, step %s, %lld pass(es), timed by the %s\n",
+                m.milliseconds.size(), width, height, timeText(request.step).c_str(), request.repeat,
+                request.cpuClock ? "thread's processor time" : "wall clock");
     if (m.leftOut > 0)
         std::printf("frames at or after the exit time, not drawn: %zu\n", m.leftOut);
     std::printf("mean: %.1f frames per second\n", meanFps);
+    if (!request.cpuClock && m.cpuMilliseconds > 0.0)
+        std::printf("mean on the processor: %.1f frames per second (%.3f ms a frame)\n",
+                    1000.0 * static_cast<double>(m.milliseconds.size()) / m.cpuMilliseconds,
+                    m.cpuMilliseconds / static_cast<double>(m.milliseconds.size()));
     std::printf("median frame: %.3f ms\n", p50);
     std::printf("99th percentile frame: %.3f ms\n", p99);
     std::printf("slowest frame: %.3f ms at %s\n", worstMs, timeText(worstAt).c_str());
@@ -127,7 +146,7 @@ void printReport(const Measurements& m, const BenchRequest& request, int width, 
 int runBench(const ToolArguments& arguments) {
     ParsedOptions options;
     const ReadOutcome read = readOptions(
-        kBench, arguments, {{"--from", true}, {"--to", true}, {"--step", true}, {"--repeat", true}},
+        kBench, arguments, {{"--from", true}, {"--to", true}, {"--step", true}, {"--repeat", true}, {"--cpu", false}},
         options);
     if (!read.proceed) return read.exitCode;
     BenchRequest request;
@@ -158,11 +177,13 @@ int runBench(const ToolArguments& arguments) {
     for (long long pass = 0; pass < request.repeat; ++pass) {
         // A further pass starts the timeline over; the flare clock keeps running forwards.
         if (pass > 0) session.flareClock().rebase(times.front());
-        for (double time : times) {
+        for (size_t index = 0; index < times.size(); ++index) {
+            const double time = times[index];
             const Clock::time_point begin = Clock::now();
+            const double cpuBegin = threadCpuMilliseconds();
             const FrameOutcome outcome = session.drawFrame(time);
             if (outcome.kind == FrameOutcome::ExitTimeReached) {
-                if (pass == 0) m.leftOut = times.size() - static_cast<size_t>(&time - times.data());
+                if (pass == 0) m.leftOut = times.size() - index;
                 break;
             }
             if (outcome.kind == FrameOutcome::Failed) {
@@ -170,8 +191,10 @@ int runBench(const ToolArguments& arguments) {
                 return kExitFailure;
             }
             session.present();
-            const std::chrono::duration<double, std::milli> spent = Clock::now() - begin;
-            m.milliseconds.push_back(spent.count());
+            const std::chrono::duration<double, std::milli> wall = Clock::now() - begin;
+            const double cpu = threadCpuMilliseconds() - cpuBegin;
+            m.milliseconds.push_back(request.cpuClock ? cpu : wall.count());
+            m.cpuMilliseconds += cpu;
             m.times.push_back(time);
         }
     }
