@@ -364,3 +364,18 @@ TEST(FrameExecutor, TurningTexturesMeasureFromTheFileAnglesAndStopAtTheirEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameExecutor, SwitchingBackToOwnKeysBeforeAnySwitchKeepsTheOffset) {
+    Show show("playscene red 0 1\r\ncrossfade blue 100 200 1 40\r\nswitchkeys blue 150\r\n");
+    show.frameAt(160.0);
+    auto* cf = static_cast<CrossfadeEvent*>(show.demo->crossfadeEvents.at(0));
+    auto* sk = static_cast<SwitchKeysEvent*>(show.demo->switchKeysEvents.at(0));
+    EXPECT_TRUE(sk->applied);
+    EXPECT_EQ(cf->offset, 40);
+    EXPECT_EQ(show.demo->switchScene, nullptr);
+    EXPECT_DOUBLE_EQ(show.blueScene->sceneTime, 60.0 + 40);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "director_fixture.h"
 #include "overlay/key_map.h"
+#include "show/script.h"
 
 namespace {
 
@@ -211,6 +212,28 @@ TEST(ResourcePass, SceneFailuresNameTheSceneFileAndTheReason) {
     EXPECT_EQ(stage.demo->loadFailure, "showreel: loadscene zstanica: " + sceneFile + ": object " +
                                            folder.file("arch.lwo") + " not found");
     EXPECT_EQ(stage.demo->loadFailure.find('\n'), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Demo, RegistersTheScrollTextAtConstruction) {
+    Demo demo;
+    auto* scroll = static_cast<TextEntry*>(demo.texts.findByName("skrol"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->text.empty());
+    EXPECT_EQ(scroll->text, builtInScrollText());
+}
+
+TEST(Demo, ALoadFailurePrintsExactlyOneLine) {
+    directortest::TempFolder folder;
+    directortest::Stage stage;
+    stage.demo->setScript("loadpic p " + folder.file("gone.png") + "\r\n");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(stage.demo->init(stage.surroundings));
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "showreel: loadpic p: " + folder.file("gone.png") + ": file not found\n");
 }
 
 }  // namespace
