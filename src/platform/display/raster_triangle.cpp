@@ -155,11 +155,17 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
                      static_cast<double>(c.y) - a.y, 1.0 / std::fabs(area)};
     const double zs = s.depthScale;
     g.plane(a.z * zs, b.z * zs, c.z * zs, p.at0[kAttrZ], p.dx[kAttrZ], p.dy[kAttrZ]);
-    g.plane(wa, wb, wc, p.at0[kAttrW], p.dx[kAttrW], p.dy[kAttrW]);
-    g.plane(a.fog * wa, b.fog * wb, c.fog * wc, p.at0[kAttrFog], p.dx[kAttrFog], p.dy[kAttrFog]);
-    const double tw = s.texture.width, th = s.texture.height;
-    g.plane(a.u * tw * wa, b.u * tw * wb, c.u * tw * wc, p.at0[kAttrS], p.dx[kAttrS], p.dy[kAttrS]);
-    g.plane(a.v * th * wa, b.v * th * wb, c.v * th * wc, p.at0[kAttrT], p.dx[kAttrT], p.dy[kAttrT]);
+    // Only the planes these states read; the others stay at rhw 1, fog 255 and texel 0.
+    for (int i = kAttrW; i < kAttrCount; ++i) p.at0[i] = p.dx[i] = p.dy[i] = 0.0f;
+    p.at0[kAttrW] = 1.0f;
+    p.at0[kAttrFog] = 255.0f;
+    if (perspective) g.plane(wa, wb, wc, p.at0[kAttrW], p.dx[kAttrW], p.dy[kAttrW]);
+    if (s.fog) g.plane(a.fog * wa, b.fog * wb, c.fog * wc, p.at0[kAttrFog], p.dx[kAttrFog], p.dy[kAttrFog]);
+    if (s.sampling) {
+        const double tw = s.texture.width, th = s.texture.height;
+        g.plane(a.u * tw * wa, b.u * tw * wb, c.u * tw * wc, p.at0[kAttrS], p.dx[kAttrS], p.dy[kAttrS]);
+        g.plane(a.v * th * wa, b.v * th * wb, c.v * th * wc, p.at0[kAttrT], p.dx[kAttrT], p.dy[kAttrT]);
+    }
     if (gouraud) {
         g.plane(a.b * wa, b.b * wb, c.b * wc, p.colourAt0[0], p.colourDx[0], p.colourDy[0]);
         g.plane(a.g * wa, b.g * wb, c.g * wc, p.colourAt0[1], p.colourDx[1], p.colourDy[1]);
