@@ -1,4 +1,6 @@
 // showreel-tool capture, bench and play, run as processes on scripts written by the tests.
+#include <cmath>
+#include <cstring>
 #include <regex>
 
 #include "tool_fixture.h"
@@ -48,6 +50,41 @@ TEST_F(RunTest, CapturesFrameExactVideoWithSound) {
             << c.file;
         EXPECT_EQ(probe(video, "a:0", "codec_name,sample_rate,channels"), "aac,44100,2") << c.file;
     }
+}
+
+// The loudness of a video's sound from `from` to `to` seconds (mono, 44 100 Hz, root mean square).
+double loudness(const std::string& samples, double from, double to) {
+    const size_t first = static_cast<size_t>(from * 44100), last = static_cast<size_t>(to * 44100);
+    if (samples.size() < last * 2 || last <= first) return -1.0;
+    double sum = 0.0;
+    for (size_t i = first; i < last; ++i) {
+        int16_t value;
+        std::memcpy(&value, samples.data() + i * 2, 2);
+        sum += static_cast<double>(value) * value;
+    }
+    return std::sqrt(sum / static_cast<double>(last - first));
+}
+
+// The music is placed on the timeline sample for sample: silence before its start time, and a
+// capture that starts later begins as far into the music. The sound file is one second of
+// silence and then a tone; the music starts at 10 (0.5 s).
+TEST_F(RunTest, CaptureSoundFollowsTheTimeline) {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    data.write("late.wav", wavTone(3.0, 440.0, 1.0));
+    const std::string s = script("late.txt", "loadscene room room.lws\nloadstream late.wav\n"
+                                             "playmusic 10\nplayscene room 0 1 0\n");
+    auto capture = [&](const std::string& name, const std::string& range) {
+        ToolRun run = runTool("capture --script " + s + " --data " + data.path() +
+                              " --size 64x48 --fps 10 " + range + " --out " + out.file(name));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return commandOutput("ffmpeg -v error -i " + out.file(name) +
+                             " -map 0:a:0 -f s16le -ac 1 -ar 44100 -");
+    };
+    const std::string fromStart = capture("start.mkv", "--to 50");
+    EXPECT_LT(loudness(fromStart, 0.1, 1.4), 100.0);  // before the music, then its silence
+    EXPECT_GT(loudness(fromStart, 1.6, 2.4), 3000.0);  // the tone from 1.5 s
+    const std::string late = capture("late.mkv", "--from 30 --to 50");
+    EXPECT_GT(loudness(late, 0.05, 0.9), 3000.0);  // 1 s into the music: the tone at once
 }
 
 TEST_F(RunTest, BenchReportsItsFiguresWithTheKeyValueLineLast) {

@@ -163,9 +163,10 @@ inline std::string lwsOneObject(const std::string& objectPath, double x, double 
     return text;
 }
 
-// A 44 100 Hz 16-bit stereo WAV of a sine tone.
-inline std::string wavTone(double seconds, double hertz) {
-    const uint32_t frames = static_cast<uint32_t>(seconds * 44100);
+// A 44 100 Hz 16-bit stereo WAV of a sine tone, after `silence` seconds of nothing.
+inline std::string wavTone(double seconds, double hertz, double silence = 0.0) {
+    const uint32_t quiet = static_cast<uint32_t>(silence * 44100);
+    const uint32_t frames = quiet + static_cast<uint32_t>(seconds * 44100);
     auto le32 = [](std::string& s, uint32_t v) {
         for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
     };
@@ -186,7 +187,8 @@ inline std::string wavTone(double seconds, double hertz) {
     wav += "data";
     le32(wav, frames * 4);
     for (uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hertz * i / 44100.0));
+        const auto sample =
+            i < quiet ? int16_t{0} : static_cast<int16_t>(8000 * std::sin(2 * M_PI * hertz * i / 44100.0));
         le16(wav, static_cast<uint16_t>(sample));
         le16(wav, static_cast<uint16_t>(sample));
     }

@@ -264,10 +264,10 @@ int runCapture(const ToolArguments& arguments) {
 
     ToolSession session;
     if (session.open(request.show) != kExitSuccess) return kExitFailure;
-    double end = request.to.value_or(session.exitTime());
-    if (session.exitTime() != -1) end = std::min(end, static_cast<double>(session.exitTime()));
     if (!request.to && session.exitTime() == -1)
         return usageError(kCapture, "the script has no exit time: give --to");
+    double end = request.to ? *request.to : session.exitTime();
+    if (session.exitTime() != -1) end = std::min(end, static_cast<double>(session.exitTime()));
     const long long frames = frameCountBefore(request.from, end, request.fps);
     if (frames <= 0) return usageError(kCapture, "no frames between --from and the end");
     if (frames > kMaximumFrames) return usageError(kCapture, "more than " + std::to_string(kMaximumFrames) + " frames");

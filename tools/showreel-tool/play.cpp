@@ -109,7 +109,7 @@ int runPlay(const ToolArguments& arguments) {
     stage.window->show();
 
     stage.demo = std::make_unique<Demo>();
-    if (!script.empty() || !show.scriptPath.empty()) stage.demo->setScript(script);
+    if (!show.scriptPath.empty()) stage.demo->setScript(script);
     LateStartShow lateShow(*stage.demo, start);
     ShowSurroundings surroundings;
     surroundings.device = currentDevice();
