@@ -167,9 +167,14 @@ TEST_F(WindowFixture, SigintAndSigtermArriveAsDestroy) {
     windowing::Message message;
     while (window->peekMessage(&message)) {
     }
+    windowing::QuitSignals headless;
     EXPECT_FALSE(windowing::quitSignalled());
+    EXPECT_FALSE(headless.peekMessage(&message));
     raise(SIGTERM);
     ASSERT_TRUE(window->peekMessage(&message));
+    EXPECT_EQ(message.kind, MessageKind::Destroy);
+    message = {};
+    ASSERT_TRUE(headless.peekMessage(&message));
     EXPECT_EQ(message.kind, MessageKind::Destroy);
     raise(SIGINT);  // the process must still be alive to see this line
     EXPECT_TRUE(windowing::quitSignalled());

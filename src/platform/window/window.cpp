@@ -48,6 +48,14 @@ void catchQuitSignals() {
 
 bool quitSignalled() { return quitSignal.load(); }
 
+QuitSignals::QuitSignals() { catchQuitSignals(); }
+
+bool QuitSignals::peekMessage(Message* message) {
+    if (!quitSignalled()) return false;
+    *message = Message{MessageKind::Destroy, Key::Other};
+    return true;
+}
+
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;

@@ -56,6 +56,14 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The messages of a run without a window: only SIGINT and SIGTERM, as Destroy. Creating one
+// starts catching them.
+class QuitSignals : public MessageSource {
+public:
+    QuitSignals();
+    bool peekMessage(Message* message) override;
+};
+
 // SIGINT and SIGTERM are caught from here on and delivered as Destroy by every window's
 // peekMessage (and reported by quitSignalled()). Safe to call more than once.
 void catchQuitSignals();
