@@ -108,6 +108,20 @@ struct Measurements {
     size_t leftOut = 0;                // frames at or after the exit time
 };
 
+// The `count` slowest frames, slowest first, with their times.
+void printSlowestFrames(const Measurements& m, size_t count) {
+    std::vector<size_t> order(m.milliseconds.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    count = std::min(count, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(),
+                      [&](size_t a, size_t b) { return m.milliseconds[a] > m.milliseconds[b]; });
+    std::printf("slowest frames:");
+    for (size_t i = 0; i < count; ++i)
+        std::printf("%s %.3f ms at %s", i ? "," : "", m.milliseconds[order[i]],
+                    timeText(m.times[order[i]]).c_str());
+    std::printf("\n");
+}
+
 void printReport(const Measurements& m, const BenchRequest& request, int width, int height) {
     std::vector<double> sorted = m.milliseconds;
     std::sort(sorted.begin(), sorted.end());
@@ -136,6 +150,7 @@ void printReport(const Measurements& m, const BenchRequest& request, int width, 
     std::printf("median frame: %.3f ms\n", p50);
     std::printf("99th percentile frame: %.3f ms\n", p99);
     std::printf("slowest frame: %.3f ms at %s\n", worstMs, timeText(worstAt).c_str());
+    printSlowestFrames(m, 5);
     std::printf("peak memory: %.1f MB\n", rss);
     std::printf("fps=%.1f p50_ms=%.3f p99_ms=%.3f worst_ms=%.3f worst_at=%s rss_mb=%.1f\n", meanFps,
                 p50, p99, worstMs, timeText(worstAt).c_str(), rss);
