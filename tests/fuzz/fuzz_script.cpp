@@ -1,0 +1,16 @@
+// Script text through both passes: the timeline pass, then the resource pass in an empty
+// scratch folder with no device, so every load command fails at its file and nothing is drawn.
+#include <cstdint>
+#include <string>
+
+#include "director/demo.h"
+#include "scratch_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzing::scratchFolder();
+    Demo demo;
+    demo.setScript(std::string(reinterpret_cast<const char*>(data), size));
+    demo.readTimeline();
+    demo.loadResources();
+    return 0;
+}
