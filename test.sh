@@ -8,6 +8,8 @@ flags=(-DCMAKE_BUILD_TYPE=Release)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOWREEL_SANITIZE=ON -DSHOWREEL_BENCH=OFF)
+  # The content generator runs during the build: excuse the font library's lasting allocations.
+  export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp
 fi
 scripts/install-deps.sh ffmpeg
 cmake -S . -B "$build" "${flags[@]}" >/dev/null

@@ -7,21 +7,28 @@
 # the tests build; new inputs the fuzzer finds are kept in build-fuzz/fuzz-corpus/<target>.
 # Crashes are written to build-fuzz/fuzz-findings/<target>/ (copy each into
 # tests/fuzz/regressions/<target>/ once fixed); logs and a summary go to build-fuzz/fuzz-logs/.
+# FUZZ_NO_BUILD=1 skips the build and runs the targets as they were last built.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:?usage: tests/fuzz/run.sh SECONDS [TARGET...]}
 shift
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(object scene key_map script image)
-build=${FUZZ_BUILD:-build-fuzz}
-fuzz_dir=tests/fuzz
+# Absolute paths: the targets change their working folder to a scratch folder of their own.
+build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
+fuzz_dir=$PWD/tests/fuzz
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSHOWREEL_FUZZ=ON -DSHOWREEL_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j2 --target showreel-content fuzz_seed_writer \
-  $(printf 'fuzz_%s ' "${targets[@]}")
+# The content generator runs during the build, instrumented too: excuse the font library's
+# lasting allocations.
+export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp
+if [ -z "${FUZZ_NO_BUILD:-}" ]; then  # FUZZ_NO_BUILD=1 runs the targets as last built
+  cmake --build "$build" -j2 --target showreel-content fuzz_seed_writer \
+    $(printf 'fuzz_%s ' "${targets[@]}")
+fi
 
 corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds

@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct PlayerRun {
     int exitCode = -1;  // -1: killed or did not exit normally
     std::string out;
     std::string err;
@@ -38,7 +38,7 @@ std::string drain(int fd) {
 }
 
 // Runs "showreel window" in folder without a display or sound device; kills it after 60 s.
-Run runPlayerIn(const fs::path& folder) {
+PlayerRun runPlayerIn(const fs::path& folder) {
     const std::string player = std::string(SHOWREEL_BINARY_DIR) + "/showreel";
     std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
     for (char** e = environ; *e; ++e) {
@@ -68,7 +68,7 @@ Run runPlayerIn(const fs::path& folder) {
     posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
-    Run run;
+    PlayerRun run;
     if (spawned != 0) {
         close(outPipe[0]);
         close(errPipe[0]);
@@ -111,7 +111,7 @@ TEST(PlayerFaults, EachBrokenShowEndsWithOneLineAndExitCodeOne) {
         if (c.removed) fs::remove(folder / c.removed);
         if (c.garbled) std::ofstream(folder / c.garbled, std::ios::trunc) << "not a picture\n";
 
-        const Run run = runPlayerIn(folder);
+        const PlayerRun run = runPlayerIn(folder);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "");
         ASSERT_FALSE(run.err.empty());

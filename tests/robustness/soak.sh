@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 step=${1:-0.25}
 build=${SOAK_BUILD:-build-sanitize}
+export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOWREEL_SANITIZE=ON \
   -DSHOWREEL_BENCH=OFF >/dev/null
 cmake --build "$build" -j2 --target showreel-tool showreel-content >/dev/null
@@ -16,9 +17,8 @@ cmake --build "$build" -j2 --target showreel-tool showreel-content >/dev/null
 logs=$build/soak
 mkdir -p "$logs"
 status=0
-# The font configuration library keeps a few allocations for good; nothing else is excused.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
-LSAN_OPTIONS=suppressions=$PWD/tests/font/lsan.supp \
+# Only the font configuration library's lasting allocations are excused (lsan.supp).
+ASAN_OPTIONS=detect_leaks=1 \
 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
   /usr/bin/time -v -o "$logs/time.txt" \
   "$build/tools/showreel-tool/showreel-tool" bench --from 0 --to 5320 --step "$step" \
