@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/display/pixel_formats.h"
+#include "platform/display/texel_quads.h"
 
 namespace display {
 
@@ -258,6 +259,92 @@ struct Pipeline {
         return j;
     }
 
+    // The blends the quad loop does in integer lanes. Fog before a blend stays in the float
+    // path: rounding between the two would move results by one.
+    static constexpr bool kQuadBlend = Blend == BlendMode::Off || (Blend == BlendMode::AlphaInvAlpha && !Fog);
+
+    // Bases and steps of the scalar planes along one span.
+    struct SpanPlanes {
+        float z, zStep, w, wStep, fog, fogStep, s, sStep, t, tStep;
+    };
+
+    // True when stage 0 hands the texel on unchanged: texel sources only, or texel times a
+    // constant white diffuse. The quad loop then needs no per-pixel diffuse.
+    static bool texelPassesThrough(const RasterState& s, __m128 diffuse) {
+        auto texelOnly = [](StageSource src) { return src == StageSource::Texel || src == StageSource::TexelDiffuse; };
+        if (!texelOnly(s.colourSource) || !texelOnly(s.alphaSource)) return false;
+        if constexpr (Depth != DepthMode::Off) {
+            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return false;
+        }
+        if (s.colourSource == StageSource::Texel && s.alphaSource == StageSource::Texel) return true;
+        if constexpr (Gouraud) return false;
+        return _mm_movemask_ps(_mm_cmpeq_ps(diffuse, _mm_set1_ps(255.0f))) == 0xF;
+    }
+
+    // Fog of one pixel held in 16-bit lanes, in the same float arithmetic as the per-pixel
+    // path: c + (1 - f)(fog colour - c) for the colour channels, alpha unchanged.
+    [[gnu::always_inline]] static inline __m128i fogPixel(__m128i c16, __m128 keep, __m128 fogColour) {
+        const __m128 c = _mm_cvtepi32_ps(_mm_unpacklo_epi16(c16, _mm_setzero_si128()));
+        return _mm_cvtps_epi32(_mm_add_ps(c, _mm_mul_ps(keep, _mm_sub_ps(fogColour, c))));
+    }
+
+    // Four pixels at a time through fetch, fog, depth, blend and write, for a stage that passes
+    // the texel through. Returns how many pixels it did (a multiple of four).
+    static int texelQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n,
+                          const SpanPlanes& pl) {
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
+        const __m128 lowLimit = _mm_sub_ps(_mm_setzero_ps(), limit);
+        const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
+        const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
+        const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+        const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
+        const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+        const __m128i zero = _mm_setzero_si128();
+        int j0 = 0;
+        for (; j0 + 4 <= n; j0 += 4) {
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            int mask = 0xF;
+            if constexpr (Depth != DepthMode::Off) {
+                mask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)));
+                if (mask == 0) continue;
+            }
+            __m128 inv = _mm_set1_ps(1.0f);
+            if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+            __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.s), _mm_mul_ps(_mm_set1_ps(pl.sStep), fj)), inv);
+            __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
+            sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale);
+            tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
+            Quad16 c = Tex == TexMode::Linear ? bilinearQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv))
+                                              : pointQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+            if constexpr (Fog) {
+                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
+                const __m128 f = _mm_min_ps(_mm_max_ps(_mm_mul_ps(fog, _mm_set1_ps(1.0f / 255.0f)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+                const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), f);
+                const __m128 k0 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0x00), colourLanes);
+                const __m128 k1 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0x55), colourLanes);
+                const __m128 k2 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0xAA), colourLanes);
+                const __m128 k3 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0xFF), colourLanes);
+                c.lo = _mm_packs_epi32(fogPixel(c.lo, k0, fogColour), fogPixel(_mm_unpackhi_epi64(c.lo, zero), k1, fogColour));
+                c.hi = _mm_packs_epi32(fogPixel(c.hi, k2, fogColour), fogPixel(_mm_unpackhi_epi64(c.hi, zero), k3, fogColour));
+            }
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+            const __m128i old = _mm_loadu_si128(out);
+            if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                const __m128i d = _mm_or_si128(old, keepTop);
+                c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
+                c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
+            }
+            __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
+            if (mask != 0xF) {
+                const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
+                colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, old));
+            }
+            _mm_storeu_si128(out, colour);
+        }
+        return j0;
+    }
+
     static void span(const RasterState& s, const Planes& p, int y, int x0, int x1) {
         const float fy = static_cast<float>(y) - p.y0;
         const float fx = static_cast<float>(x0) - p.x0;
@@ -289,12 +376,17 @@ struct Pipeline {
             return;
         }
         if constexpr (Tex != TexMode::None) {
+            int done = 0;
+            if constexpr (kQuadBlend) {
+                if (texelPassesThrough(s, cBase))
+                    done = texelQuads(s, row, depthRow, n, SpanPlanes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep});
+            }
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
             const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
             alignas(16) int fs[4], ft[4];
             alignas(16) float inv4[4], fog4[4];
-            for (int j0 = 0; j0 < n; j0 += 4) {
+            for (int j0 = done; j0 < n; j0 += 4) {
                 const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
                 __m128 inv = _mm_set1_ps(1.0f);
                 if constexpr (Persp)

@@ -1,0 +1,130 @@
+// Four pixels at a time in 16-bit lanes: texture fetch (point or bilinear) of level 0 and the
+// integer forms of the blends whose rounded result they reproduce exactly. A quad of colours is
+// held in two registers, `lo` for pixels 0 and 1 and `hi` for pixels 2 and 3, each pixel as
+// four 16-bit channels in memory order (blue, green, red, alpha), 0..255.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+#include "platform/display/raster_state.h"
+
+namespace display {
+
+struct Quad16 {
+    __m128i lo, hi;
+};
+
+// A texel index after addressing (wrap by mask for powers of two, else by modulo; clamp).
+[[gnu::always_inline]] inline int addressLane(int k, int size, int wrapMask, bool clamp) {
+    if (clamp) return k < 0 ? 0 : (k >= size ? size - 1 : k);
+    if (wrapMask >= 0) return k & wrapMask;
+    const int m = k % size;
+    return m < 0 ? m + size : m;
+}
+
+// Per-pixel weights of four lanes (int32, 0..255) spread over the channels of each pixel.
+[[gnu::always_inline]] inline Quad16 spreadWeights(__m128i w32) {
+    const __m128i w16 = _mm_packs_epi32(w32, w32);
+    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
+    return Quad16{_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
+}
+
+// (a (256 - w) + b w) >> 8 per channel, the truncating mix of the scalar filter. The exact sum
+// lies in 0..65280, so the 16-bit wrap-around of the intermediate terms cancels out.
+[[gnu::always_inline]] inline __m128i mix16(__m128i a, __m128i b, __m128i w) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), w)), 8);
+}
+
+// Left texels of pixels 0..3 in `left`, right texels in `right` (32-bit ARGB), to the layout
+// mix16 wants: lo registers hold pixels 0-1, hi registers pixels 2-3.
+[[gnu::always_inline]] inline void splitPairs(__m128i p0, __m128i p1, __m128i p2, __m128i p3, __m128i& left01,
+                                              __m128i& right01, __m128i& left23, __m128i& right23) {
+    const __m128i zero = _mm_setzero_si128();
+    // Each p holds (left, right) in its low 64 bits.
+    const __m128i a = _mm_shuffle_epi32(_mm_unpacklo_epi64(p0, p1), _MM_SHUFFLE(3, 1, 2, 0));  // L0 L1 R0 R1
+    const __m128i b = _mm_shuffle_epi32(_mm_unpacklo_epi64(p2, p3), _MM_SHUFFLE(3, 1, 2, 0));  // L2 L3 R2 R3
+    left01 = _mm_unpacklo_epi8(a, zero);
+    right01 = _mm_unpackhi_epi8(a, zero);
+    left23 = _mm_unpacklo_epi8(b, zero);
+    right23 = _mm_unpackhi_epi8(b, zero);
+}
+
+[[gnu::always_inline]] inline __m128i texelPair(uint32_t left, uint32_t right) {
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(left)), _mm_cvtsi32_si128(static_cast<int>(right)));
+}
+
+// Bilinear filter of four pixels at s, t in 1/256 texel units; the same values, bit for bit,
+// as the scalar filter of each pixel.
+[[gnu::always_inline]] inline Quad16 bilinearQuad(const TextureView& t, __m128i fs, __m128i ft) {
+    const __m128i half = _mm_set1_epi32(128), low8 = _mm_set1_epi32(255);
+    const __m128i sx = _mm_sub_epi32(fs, half), sy = _mm_sub_epi32(ft, half);
+    const __m128i x0 = _mm_srai_epi32(sx, 8), y0 = _mm_srai_epi32(sy, 8);
+    const Quad16 wx = spreadWeights(_mm_and_si128(sx, low8));
+    const Quad16 wy = spreadWeights(_mm_and_si128(sy, low8));
+    alignas(16) int xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i inside = _mm_and_si128(
+        _mm_and_si128(_mm_cmpgt_epi32(x0, minusOne), _mm_cmplt_epi32(x0, _mm_set1_epi32(t.width - 1))),
+        _mm_and_si128(_mm_cmpgt_epi32(y0, minusOne), _mm_cmplt_epi32(y0, _mm_set1_epi32(t.height - 1))));
+    __m128i top[4], bottom[4];
+    if (_mm_movemask_epi8(inside) == 0xFFFF) {
+        // Both columns and both rows lie inside the texture: two adjacent texels per row.
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t* p = t.texels + ys[k] * t.width + xs[k];
+            top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t.width));
+        }
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
+            const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
+            const uint32_t* rowA = t.texels + addressLane(ys[k], t.height, t.wrapMaskV, t.clampV) * t.width;
+            const uint32_t* rowB = t.texels + addressLane(ys[k] + 1, t.height, t.wrapMaskV, t.clampV) * t.width;
+            top[k] = texelPair(rowA[xa], rowA[xb]);
+            bottom[k] = texelPair(rowB[xa], rowB[xb]);
+        }
+    }
+    __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
+    splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
+    splitPairs(bottom[0], bottom[1], bottom[2], bottom[3], bl01, br01, bl23, br23);
+    // Horizontally first, then vertically, truncating after each step like the scalar filter.
+    return Quad16{mix16(mix16(tl01, tr01, wx.lo), mix16(bl01, br01, wx.lo), wy.lo),
+                  mix16(mix16(tl23, tr23, wx.hi), mix16(bl23, br23, wx.hi), wy.hi)};
+}
+
+// Point filter of four pixels at s, t in 1/256 texel units.
+[[gnu::always_inline]] inline Quad16 pointQuad(const TextureView& t, __m128i fs, __m128i ft) {
+    alignas(16) int xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_srai_epi32(fs, 8));
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), _mm_srai_epi32(ft, 8));
+    uint32_t c[4];
+    for (int k = 0; k < 4; ++k) {
+        const int x = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
+        const int y = addressLane(ys[k], t.height, t.wrapMaskV, t.clampV);
+        c[k] = t.texels[y * t.width + x];
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i packed = _mm_unpacklo_epi64(texelPair(c[0], c[1]), texelPair(c[2], c[3]));
+    return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
+}
+
+// round(t / 255) for t in 0..65025.
+[[gnu::always_inline]] inline __m128i divide255(__m128i t) {
+    const __m128i x = _mm_add_epi16(t, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Source alpha, inverse source alpha: round((c a + d (255 - a)) / 255) per channel, alpha
+// included; the float form gives the same rounded value because the exact quotient is never
+// half way between two integers.
+[[gnu::always_inline]] inline __m128i blendAlphaInvAlpha(__m128i c, __m128i d) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return divide255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, ia)));
+}
+
+}  // namespace display

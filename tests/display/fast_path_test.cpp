@@ -1,0 +1,136 @@
+// The specialised span loops against the per-pixel path: the same random triangles drawn
+// under the same states must give the same pixels. An alpha test that always passes sends a
+// draw through the per-pixel path without changing what it should draw.
+#include <cstdint>
+#include <vector>
+
+#include "display_fixture.h"
+
+using namespace display;
+
+namespace {
+
+struct FastCase {
+    const char* name;
+    TextureFilter filter;
+    TextureAddress address;
+    bool blend;         // source alpha, inverse source alpha
+    bool fog;
+    bool depth;         // LESS test with write
+    bool perspective;   // rhw differs per vertex
+    uint32_t diffuse;   // 0: a random colour per vertex
+    int textureSize;    // square; not a power of two exercises the modulo wrap
+    bool alphaFromTexture;
+};
+
+class FastPathTest : public DisplayTest {
+protected:
+    uint32_t next() {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    }
+    float uniform(float a, float b) { return a + (b - a) * static_cast<float>(next() % 100000u) / 100000.0f; }
+
+    std::vector<Vtx> randomTriangles(const FastCase& c, int count) {
+        std::vector<Vtx> v;
+        for (int i = 0; i < count; ++i) {
+            const float cx = uniform(-20, 100), cy = uniform(-20, 80), z = uniform(0.1f, 0.9f);
+            for (int k = 0; k < 3; ++k) {
+                Vtx p = vtx(cx + uniform(-30, 30), cy + uniform(-30, 30), c.diffuse ? c.diffuse : next(),
+                            uniform(-1.5f, 2.5f), uniform(-1.5f, 2.5f));
+                p.z = z;
+                if (c.perspective) p.rhw = uniform(0.02f, 1.0f);
+                p.specular = next() << 24;
+                v.push_back(p);
+            }
+        }
+        return v;
+    }
+
+    std::vector<uint32_t> snapshot() {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 120; ++x) out.push_back(pixel(x, y));
+        return out;
+    }
+
+    // Draws the triangles from a cleared target with the case's states; `perPixel` forces the
+    // general path.
+    std::vector<uint32_t> render(const std::vector<Vtx>& triangles, bool perPixel) {
+        device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 1.0f, 0);
+        device->setRenderState(RenderState::AlphaTestEnable, perPixel ? 1 : 0);
+        device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
+        drawTriangles(triangles);
+        return snapshot();
+    }
+
+    uint32_t seed = 2463534242u;
+};
+
+uint32_t noise(int x, int y) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
+TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
+    const FastCase cases[] = {
+        {"bilinear blend, white", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true},
+        {"bilinear blend, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
+        {"bilinear clamp, opaque", TextureFilter::Linear, TextureAddress::Clamp, false, false, false, false, 0xFFFFFFFFu, 64, true},
+        {"point blend", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
+        {"bilinear fog depth perspective", TextureFilter::Linear, TextureAddress::Wrap, false, true, true, true, 0xFFFFFFFFu, 64, true},
+        {"point fog depth perspective", TextureFilter::Point, TextureAddress::Clamp, false, true, true, true, 0xFFFFFFFFu, 37, true},
+        {"bilinear blend depth fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0xFFFFFFFFu, 64, true},
+        {"tinted diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xC0FF8040u, 64, true},
+        {"gouraud diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0, 64, false},
+    };
+    for (const FastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* t = makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8, noise);
+        device->setTexture(0, t);
+        device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(c.filter));
+        device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(c.filter));
+        device->setTextureStageState(0, TextureStageState::AddressU, static_cast<uint32_t>(c.address));
+        device->setTextureStageState(0, TextureStageState::AddressV, static_cast<uint32_t>(c.address));
+        device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+        device->setTextureStageState(0, TextureStageState::AlphaArg1, c.alphaFromTexture ? kTaTexture : kTaDiffuse);
+        device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+        device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+        device->setRenderState(RenderState::FogEnable, c.fog ? 1 : 0);
+        device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
+        device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);
+        device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
+        device->setRenderState(RenderState::ZWriteEnable, 1);
+
+        const std::vector<Vtx> triangles = randomTriangles(c, 60);
+        const std::vector<uint32_t> fast = render(triangles, false);
+        const std::vector<uint32_t> reference = render(triangles, true);
+        // The per-pixel path derives texel coordinates through u and v again, so a coordinate
+        // on a 1/256 texel boundary may round the other way there: a rare off-by-one is
+        // expected, anything larger or frequent is a fault (an extra rounding step, a wrong
+        // texel, lane or mask).
+        int drawn = 0, offByOne = 0, wrong = 0;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            if (reference[i] != 0x00336699u) ++drawn;
+            if (fast[i] == reference[i]) continue;
+            if (colourNear(fast[i], reference[i], 1, true)) {
+                ++offByOne;
+            } else if (wrong++ < 3) {
+                ADD_FAILURE() << "pixel " << i % 120 << "," << i / 120 << ": fast 0x" << std::hex << fast[i]
+                              << " per-pixel 0x" << reference[i];
+            }
+        }
+        EXPECT_EQ(0, wrong);
+        EXPECT_LT(offByOne * 100, drawn) << offByOne << " of " << drawn << " pixels differ by one";
+        EXPECT_GT(drawn, 3000) << "the triangles must cover a good part of the area compared";
+        device->setTexture(0, nullptr);
+    }
+}
+
+}  // namespace
