@@ -116,11 +116,21 @@ TEST(PlayerRun, HeadlessRunStoppedBySignalExitsZero) {
 }
 
 TEST(PlayerRun, NoDisplaySaysWhyOnOneLineAndExitsZero) {
-    const PlayerOutcome run = runPlayer({"window"}, {"SDL_VIDEODRIVER=x11", "DISPLAY", "WAYLAND_DISPLAY"},
-                              SIGKILL, std::chrono::seconds(30));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(lineCount(run.errorText), 1) << run.errorText;
-    EXPECT_EQ(run.errorText.rfind("showreel: ", 0), 0u) << run.errorText;
+    // A driver asked for that cannot open, and no driver asked for at all: in neither case may
+    // the player fall back to an invisible off-screen display and play to nobody.
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"x11 asked for", {"SDL_VIDEODRIVER=x11", "DISPLAY", "WAYLAND_DISPLAY"}},
+        {"no driver asked for", {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}},
+    };
+    for (const auto& c : cases) {
+        const PlayerOutcome run = runPlayer({"window"}, c.env, SIGKILL, std::chrono::seconds(30));
+        EXPECT_EQ(run.exitCode, 0) << c.name;
+        EXPECT_EQ(lineCount(run.errorText), 1) << c.name << "\n" << run.errorText;
+        EXPECT_EQ(run.errorText.rfind("showreel: ", 0), 0u) << c.name << "\n" << run.errorText;
+    }
 }
 
 }  // namespace

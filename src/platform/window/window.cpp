@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 
 namespace windowing {
 
@@ -75,6 +76,19 @@ Window::~Window() {
     if (impl_->videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+namespace {
+
+bool environmentSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+bool videoDriverChosen() { return environmentSet("SDL_VIDEODRIVER"); }
+
+bool displayAvailable() { return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY"); }
+
+}  // namespace
+
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* reason) {
     std::string ignored;
     if (!reason) reason = &ignored;
@@ -85,6 +99,14 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     // Signals are ours: they must reach the loop as Destroy, whatever SDL would do.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     catchQuitSignals();
+
+    // Without a display SDL would quietly fall back to an invisible off-screen driver and
+    // play the whole show to nobody. Those drivers are for tests: only an explicit choice
+    // (SDL_VIDEODRIVER) gets them.
+    if (!videoDriverChosen() && !displayAvailable()) {
+        *reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
 
     std::unique_ptr<Window> self(new Window(options));
     Impl& impl = *self->impl_;
