@@ -19,7 +19,7 @@ struct FastCase {
     bool depth;         // LESS test with write
     bool perspective;   // rhw differs per vertex
     uint32_t diffuse;   // 0: a random colour per vertex
-    int textureSize;    // square; not a power of two exercises the modulo wrap
+    int textureSize;    // square; not a power of two exercises the modulo wrap; 0: no texture
     bool alphaFromTexture;
 };
 
@@ -37,8 +37,10 @@ protected:
         std::vector<Vtx> v;
         for (int i = 0; i < count; ++i) {
             const float cx = uniform(-20, 100), cy = uniform(-20, 80), z = uniform(0.1f, 0.9f);
+            const uint32_t triangleColour = next();
             for (int k = 0; k < 3; ++k) {
-                Vtx p = vtx(cx + uniform(-30, 30), cy + uniform(-30, 30), c.diffuse ? c.diffuse : next(),
+                const uint32_t colour = c.diffuse ? c.diffuse : c.textureSize ? next() : triangleColour;
+                Vtx p = vtx(cx + uniform(-30, 30), cy + uniform(-30, 30), colour,
                             uniform(-1.5f, 2.5f), uniform(-1.5f, 2.5f));
                 p.z = z;
                 if (c.perspective) p.rhw = uniform(0.02f, 1.0f);
@@ -87,16 +89,19 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         {"bilinear blend depth fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0xFFFFFFFFu, 64, true},
         {"tinted diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xC0FF8040u, 64, true},
         {"gouraud diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0, 64, false},
+        {"flat colour depth", TextureFilter::Linear, TextureAddress::Wrap, false, false, true, false, 0xFF8040C0u, 0, false},
+        {"flat colour depth, one triangle colour each", TextureFilter::Point, TextureAddress::Wrap, false, false, true, true, 0, 0, false},
     };
     for (const FastCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Texture* t = makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8, noise);
+        Texture* t = c.textureSize ? makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8, noise) : nullptr;
         device->setTexture(0, t);
         device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(c.filter));
         device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(c.filter));
         device->setTextureStageState(0, TextureStageState::AddressU, static_cast<uint32_t>(c.address));
         device->setTextureStageState(0, TextureStageState::AddressV, static_cast<uint32_t>(c.address));
-        device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+        device->setTextureStageState(0, TextureStageState::AlphaOp,
+                                     static_cast<uint32_t>(c.textureSize ? TextureOp::Modulate : TextureOp::SelectArg1));
         device->setTextureStageState(0, TextureStageState::AlphaArg1, c.alphaFromTexture ? kTaTexture : kTaDiffuse);
         device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
         device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);

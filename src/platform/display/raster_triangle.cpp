@@ -190,17 +190,25 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
 
     uint64_t covered = 0;
     double roots[3];
-    for (int i = 0; i < edgeCount; ++i) roots[i] = edges[i].ax + (firstRow - edges[i].ay) * edges[i].slope;
+    // An edge limits only the rows its own vertices span: on any other row the covered part
+    // lies strictly inside it (the triangle is convex), so it is not evaluated there.
+    int edgeFirst[3], edgeLast[3];
+    for (int i = 0; i < edgeCount; ++i) {
+        roots[i] = edges[i].ax + (firstRow - edges[i].ay) * edges[i].slope;
+        edgeFirst[i] = static_cast<int>(std::ceil(std::min(edges[i].ay, edges[i].by)));
+        edgeLast[i] = static_cast<int>(std::floor(std::max(edges[i].ay, edges[i].by)));
+    }
+    const bool fast = span != nullptr;
     for (int y = firstRow; y <= lastRow; ++y) {
         int left = spanMin, right = spanMax;
         const double py = y;
         for (int i = 0; i < edgeCount; ++i) {
-            clipSpanToEdge(edges[i], py, roots[i], left, right);
+            if (y >= edgeFirst[i] && y <= edgeLast[i]) clipSpanToEdge(edges[i], py, roots[i], left, right);
             roots[i] += edges[i].slope;
         }
         if (left > right) continue;
         covered += static_cast<uint64_t>(right - left + 1);
-        if (span) span(s, p, y, left, right);
+        if (fast) span(s, p, y, left, right);
         else drawGeneralSpan(s, p, perspective, y, left, right);
     }
     return covered;

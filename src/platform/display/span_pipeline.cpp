@@ -232,31 +232,42 @@ struct Pipeline {
 
     // Four pixels at a time: depth test, depth write and a solid colour under the pass mask.
     // Returns how many pixels it did (a multiple of four); the caller finishes the rest.
-    static int solidDepthQuads(const RasterState& s, uint32_t* row, float* depthRow, int n, float zBase, float zStep,
-                               uint32_t solid) {
+    static int solidDepthQuads(const RasterState& s, uint32_t* row, float* depthRow, int n, int room, float zBase,
+                               float zStep, uint32_t solid) {
         if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less && s.depthFunc != Cmp::Always) return 0;
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128 zStepV = _mm_set1_ps(zStep);
         const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(s.depthScale);
         const __m128i colourV = _mm_set1_epi32(static_cast<int>(solid));
+        // The last, partial quad also goes four wide when its extra lanes stay inside the
+        // row of both surfaces: they are read and written back unchanged.
+        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         int j = 0;
-        for (; j + 4 <= n; j += 4) {
-            const __m128 z = _mm_add_ps(_mm_set1_ps(zBase), _mm_mul_ps(zStepV, _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j)))));
+        for (; j < end; j += 4) {
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j)));
+            const __m128 z = _mm_add_ps(_mm_set1_ps(zBase), _mm_mul_ps(zStepV, fj));
             const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, zero), top)));
             const __m128 stored = _mm_loadu_ps(depthRow + j);
             __m128 pass;
             if (s.depthFunc == Cmp::LessEqual) pass = _mm_cmple_ps(q, stored);
             else if (s.depthFunc == Cmp::Less) pass = _mm_cmplt_ps(q, stored);
             else pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
-            if (_mm_movemask_ps(pass) == 0) continue;
+            if (j + 4 > n) pass = _mm_and_ps(pass, _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n))));
+            const int mask = _mm_movemask_ps(pass);
+            if (mask == 0) continue;
             if constexpr (Depth == DepthMode::TestWrite)
                 _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+            if (mask == 0xF) {
+                // All four pass: no need to wait for the old colours.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), colourV);
+                continue;
+            }
             const __m128i passI = _mm_castps_si128(pass);
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j),
                              _mm_or_si128(_mm_and_si128(passI, colourV), _mm_andnot_si128(passI, old)));
         }
-        return j;
+        return std::min(j, n);
     }
 
     // The blends the quad loop does in integer lanes. Fog before a blend stays in the float
@@ -329,16 +340,15 @@ struct Pipeline {
                 c.hi = _mm_packs_epi32(fogPixel(c.hi, k2, fogColour), fogPixel(_mm_unpackhi_epi64(c.hi, zero), k3, fogColour));
             }
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-            const __m128i old = _mm_loadu_si128(out);
             if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                const __m128i d = _mm_or_si128(old, keepTop);
+                const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
                 c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
                 c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
             }
             __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
             if (mask != 0xF) {
                 const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
-                colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, old));
+                colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, _mm_loadu_si128(out)));
             }
             _mm_storeu_si128(out, colour);
         }
@@ -361,12 +371,14 @@ struct Pipeline {
         uint32_t* row = reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x0;
         float* depthRow = Depth != DepthMode::Off ? s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x0 : nullptr;
         const int n = x1 - x0 + 1;
+        // Pixels from x0 to the end of the row in both the target and the depth surface.
+        const int room = (Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4) - x0;
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
             // One colour for the whole span: work it out once.
             uint32_t solid = 0;
             colour(s, &solid, cBase, 255.0f, 0.0f, 0.0f);
             int j = 0;
-            if constexpr (Depth != DepthMode::Off) j = solidDepthQuads(s, row, depthRow, n, zBase, zStep, solid);
+            if constexpr (Depth != DepthMode::Off) j = solidDepthQuads(s, row, depthRow, n, room, zBase, zStep, solid);
             for (; j < n; ++j) {
                 if constexpr (Depth != DepthMode::Off) {
                     if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
