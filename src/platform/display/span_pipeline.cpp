@@ -219,10 +219,12 @@ struct Pipeline {
 
     // Depth test (LESSEQUAL or LESS) and write of four pixels; bit k of the result is set when
     // pixel k passed.
-    [[gnu::always_inline]] static inline int depthQuad(const RasterState& s, float* __restrict zp, __m128 z) {
+    // Lanes outside `valid` neither pass nor write.
+    [[gnu::always_inline]] static inline int depthQuad(const RasterState& s, float* __restrict zp, __m128 z,
+                                                       __m128 valid = _mm_castsi128_ps(_mm_set1_epi32(-1))) {
         const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(s.depthScale))));
         const __m128 stored = _mm_loadu_ps(zp);
-        const __m128 pass = s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored) : _mm_cmplt_ps(q, stored);
+        const __m128 pass = _mm_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored) : _mm_cmplt_ps(q, stored));
         const int mask = _mm_movemask_ps(pass);
         if constexpr (Depth == DepthMode::TestWrite) {
             if (mask) _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
@@ -301,7 +303,7 @@ struct Pipeline {
 
     // Four pixels at a time through fetch, fog, depth, blend and write, for a stage that passes
     // the texel through. Returns how many pixels it did (a multiple of four).
-    static int texelQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n,
+    static int texelQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
                           const SpanPlanes& pl) {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
@@ -312,12 +314,17 @@ struct Pipeline {
         const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
         const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
         const __m128i zero = _mm_setzero_si128();
+        // The last, partial quad also goes four wide when its extra lanes stay inside the row
+        // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
+        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         int j0 = 0;
-        for (; j0 + 4 <= n; j0 += 4) {
+        for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-            int mask = 0xF;
+            const __m128 valid = j0 + 4 <= n ? _mm_castsi128_ps(_mm_set1_epi32(-1))
+                                             : _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n)));
+            int mask = _mm_movemask_ps(valid);
             if constexpr (Depth != DepthMode::Off) {
-                mask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)));
+                mask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
                 if (mask == 0) continue;
             }
             __m128 inv = _mm_set1_ps(1.0f);
@@ -352,7 +359,7 @@ struct Pipeline {
             }
             _mm_storeu_si128(out, colour);
         }
-        return j0;
+        return std::min(j0, n);
     }
 
     static void span(const RasterState& s, const Planes& p, int y, int x0, int x1) {
@@ -391,7 +398,7 @@ struct Pipeline {
             int done = 0;
             if constexpr (kQuadBlend) {
                 if (texelPassesThrough(s, cBase))
-                    done = texelQuads(s, row, depthRow, n, SpanPlanes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep});
+                    done = texelQuads(s, row, depthRow, n, room, SpanPlanes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep});
             }
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
