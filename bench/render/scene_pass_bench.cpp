@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/device_setup.h"
 #include "app/vertex_batch.h"
 #include "assets/scene.h"
 #include "overlay/picture.h"
@@ -31,24 +32,6 @@ public:
     double now = 0.0;
     double milliseconds() override { return now; }
 };
-
-void setDefaultStates(display::Device& device) {
-    using display::RenderState;
-    using display::TextureStageState;
-    device.setRenderState(RenderState::CullMode, static_cast<uint32_t>(display::Cull::None));
-    device.setRenderState(RenderState::ZEnable, 1);
-    device.setTextureStageState(0, TextureStageState::ColorOp,
-                                static_cast<uint32_t>(display::TextureOp::Modulate));
-    device.setTextureStageState(0, TextureStageState::ColorArg1, display::kTaTexture);
-    device.setTextureStageState(0, TextureStageState::ColorArg2, display::kTaDiffuse);
-    device.setTextureStageState(0, TextureStageState::MinFilter,
-                                static_cast<uint32_t>(display::TextureFilter::Linear));
-    device.setTextureStageState(0, TextureStageState::MagFilter,
-                                static_cast<uint32_t>(display::TextureFilter::Linear));
-    device.setTextureStageState(0, TextureStageState::AlphaArg1, display::kTaDiffuse);
-    device.setTextureStageState(0, TextureStageState::AlphaOp,
-                                static_cast<uint32_t>(display::TextureOp::SelectArg1));
-}
 
 MotionKey key(double frame, Vec3 at, double heading, double pitch) {
     MotionKey k;
@@ -116,7 +99,7 @@ struct BenchScene {
 
     BenchScene() {
         device = std::make_unique<display::Device>(display::DeviceOptions{});
-        setDefaultStates(*device);
+        setDefaultDeviceStates(*device);
         primary.capacity = secondary.capacity = kBatchCapacity;
         primary.create(device.get());
         secondary.create(device.get());

@@ -36,7 +36,33 @@ display::DeviceOptions deviceOptionsFor(const DisplaySettings& settings,
     return options;
 }
 
-void setDefaultStates(display::Device& device) {
+}  // namespace
+
+int createDevice(windowing::Window* window, const DisplaySettings& settings) {
+    releaseDevice();
+    if (settings.width <= 0 || settings.height <= 0) return display::kFail;
+    const display::Format desktop =
+        window ? window->desktopFormat() : display::Format::X8R8G8B8;
+    const display::DeviceOptions options = deviceOptionsFor(settings, desktop);
+    depthFormat = options.depthFormat;
+    theDevice = std::make_unique<display::Device>(options);
+    if (window) theDevice->setPresenter(window);
+    setDefaultDeviceStates(*theDevice);
+
+    primaryBatch.capacity = kBatchCapacity;
+    secondaryBatch.capacity = kBatchCapacity;
+    primaryBatch.count = 0;
+    secondaryBatch.count = 0;
+    const bool primaryMade = primaryBatch.create(theDevice.get());
+    const bool secondaryMade = secondaryBatch.create(theDevice.get());
+    if (!primaryMade || !secondaryMade) {
+        releaseDevice();
+        return display::kFail;
+    }
+    return display::kOk;
+}
+
+void setDefaultDeviceStates(display::Device& device) {
     using display::RenderState;
     using display::TextureStageState;
     // Back faces are rejected by our own pipeline, never by the device.
@@ -55,32 +81,6 @@ void setDefaultStates(display::Device& device) {
     device.setTextureStageState(0, TextureStageState::AlphaArg1, display::kTaDiffuse);
     device.setTextureStageState(0, TextureStageState::AlphaOp,
                                 static_cast<uint32_t>(display::TextureOp::SelectArg1));
-}
-
-}  // namespace
-
-int createDevice(windowing::Window* window, const DisplaySettings& settings) {
-    releaseDevice();
-    if (settings.width <= 0 || settings.height <= 0) return display::kFail;
-    const display::Format desktop =
-        window ? window->desktopFormat() : display::Format::X8R8G8B8;
-    const display::DeviceOptions options = deviceOptionsFor(settings, desktop);
-    depthFormat = options.depthFormat;
-    theDevice = std::make_unique<display::Device>(options);
-    if (window) theDevice->setPresenter(window);
-    setDefaultStates(*theDevice);
-
-    primaryBatch.capacity = kBatchCapacity;
-    secondaryBatch.capacity = kBatchCapacity;
-    primaryBatch.count = 0;
-    secondaryBatch.count = 0;
-    const bool primaryMade = primaryBatch.create(theDevice.get());
-    const bool secondaryMade = secondaryBatch.create(theDevice.get());
-    if (!primaryMade || !secondaryMade) {
-        releaseDevice();
-        return display::kFail;
-    }
-    return display::kOk;
 }
 
 display::Device* currentDevice() { return theDevice.get(); }

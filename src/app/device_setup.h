@@ -22,6 +22,11 @@ extern display::Format depthFormat;
 // cannot be created: a batch without its locked buffer must never be written).
 int createDevice(windowing::Window* window, const DisplaySettings& settings = displaySettings);
 
+// Sets the show's default render and texture-stage states on device: culling off (back faces
+// are rejected by our own pipeline), lighting off, depth test on, stage 0 modulating texture
+// and vertex colour with linear filtering, alpha taken from the vertex colour.
+void setDefaultDeviceStates(display::Device& device);
+
 // The device made by createDevice, or null.
 display::Device* currentDevice();
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/device_setup.h"
 #include "app/vertex_batch.h"
 #include "overlay/picture.h"
 #include "platform/display/device.h"
@@ -17,33 +18,12 @@ protected:
     static constexpr int kHeight = 480;
 
     explicit OverlayTest(bool smallMemory = false) : device(options(smallMemory)) {
-        setShowDefaultStates(device);
+        setDefaultDeviceStates(device);
         batch.capacity = kBatchCapacity;
         batch.create(&device);
         device.getBackBuffer(&backBuffer);
     }
     ~OverlayTest() override { batch.release(); }
-
-    // The states the show's device setup leaves in force: no device culling, stage 0
-    // modulating texture and vertex colour with linear filtering, alpha from the vertex.
-    static void setShowDefaultStates(display::Device& d) {
-        using display::RenderState;
-        using display::TextureStageState;
-        d.setRenderState(RenderState::CullMode, static_cast<uint32_t>(display::Cull::None));
-        d.setRenderState(RenderState::Lighting, 0);
-        d.setRenderState(RenderState::ZEnable, 1);
-        d.setTextureStageState(0, TextureStageState::ColorOp,
-                               static_cast<uint32_t>(display::TextureOp::Modulate));
-        d.setTextureStageState(0, TextureStageState::ColorArg1, display::kTaTexture);
-        d.setTextureStageState(0, TextureStageState::ColorArg2, display::kTaDiffuse);
-        d.setTextureStageState(0, TextureStageState::MinFilter,
-                               static_cast<uint32_t>(display::TextureFilter::Linear));
-        d.setTextureStageState(0, TextureStageState::MagFilter,
-                               static_cast<uint32_t>(display::TextureFilter::Linear));
-        d.setTextureStageState(0, TextureStageState::AlphaArg1, display::kTaDiffuse);
-        d.setTextureStageState(0, TextureStageState::AlphaOp,
-                               static_cast<uint32_t>(display::TextureOp::SelectArg1));
-    }
 
     static display::DeviceOptions options(bool smallMemory) {
         display::DeviceOptions o;

@@ -3,24 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-void setShowDefaultStates(display::Device& device) {
-    using display::RenderState;
-    using display::TextureStageState;
-    device.setRenderState(RenderState::CullMode, static_cast<uint32_t>(display::Cull::None));
-    device.setRenderState(RenderState::Lighting, 0);
-    device.setRenderState(RenderState::ZEnable, 1);
-    device.setTextureStageState(0, TextureStageState::ColorOp,
-                                static_cast<uint32_t>(display::TextureOp::Modulate));
-    device.setTextureStageState(0, TextureStageState::ColorArg1, display::kTaTexture);
-    device.setTextureStageState(0, TextureStageState::ColorArg2, display::kTaDiffuse);
-    device.setTextureStageState(0, TextureStageState::MinFilter,
-                                static_cast<uint32_t>(display::TextureFilter::Linear));
-    device.setTextureStageState(0, TextureStageState::MagFilter,
-                                static_cast<uint32_t>(display::TextureFilter::Linear));
-    device.setTextureStageState(0, TextureStageState::AlphaArg1, display::kTaDiffuse);
-    device.setTextureStageState(0, TextureStageState::AlphaOp,
-                                static_cast<uint32_t>(display::TextureOp::SelectArg1));
-}
+#include "app/device_setup.h"
 
 RenderTest::RenderTest(display::Format backBufferFormat, bool refuseRenderTargetTextures) {
     display::DeviceOptions options;
@@ -29,7 +12,7 @@ RenderTest::RenderTest(display::Format backBufferFormat, bool refuseRenderTarget
                                                                         : display::Format::D24S8;
     options.refuseRenderTargetTextures = refuseRenderTargetTextures;
     device = std::make_unique<display::Device>(options);
-    setShowDefaultStates(*device);
+    setDefaultDeviceStates(*device);
     primary.capacity = kBatchCapacity;
     secondary.capacity = kBatchCapacity;
     EXPECT_TRUE(primary.create(device.get()));

@@ -23,10 +23,6 @@ public:
     double milliseconds() override { return now; }
 };
 
-// Sets the device's default states of the show (culling off, depth on, stage 0 modulating
-// texture and vertex colour, alpha from the vertex colour).
-void setShowDefaultStates(display::Device& device);
-
 // Renders scenes on a real device. The camera sits at the origin looking along +z with a
 // focal length of 640 pixels (zoom factor 3.23), so camera space is world space and a point
 // (x, y, z) lands on screen at (319 + 640 x / z, 239 - 640 y / z).

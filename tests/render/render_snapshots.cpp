@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/device_setup.h"
 #include "app/vertex_batch.h"
 #include "assets/scene.h"
 #include "overlay/picture.h"
@@ -26,18 +27,14 @@ public:
     double milliseconds() override { return now; }
 };
 
-void setDefaultStates(display::Device& device) {
-    using display::RenderState;
-    using display::TextureStageState;
-    device.setRenderState(RenderState::CullMode, static_cast<uint32_t>(display::Cull::None));
-    device.setRenderState(RenderState::ZEnable, 1);
-    device.setTextureStageState(0, TextureStageState::ColorOp,
-                                static_cast<uint32_t>(display::TextureOp::Modulate));
-    device.setTextureStageState(0, TextureStageState::ColorArg1, display::kTaTexture);
-    device.setTextureStageState(0, TextureStageState::ColorArg2, display::kTaDiffuse);
-    device.setTextureStageState(0, TextureStageState::AlphaArg1, display::kTaDiffuse);
-    device.setTextureStageState(0, TextureStageState::AlphaOp,
-                                static_cast<uint32_t>(display::TextureOp::SelectArg1));
+// The show's default states, but with point sampling on stage 0 as these snapshots have
+// always been drawn, so that new frames compare with the ones made before.
+void setSnapshotStates(display::Device& device) {
+    setDefaultDeviceStates(device);
+    device.setTextureStageState(0, display::TextureStageState::MinFilter,
+                                static_cast<uint32_t>(display::TextureFilter::Point));
+    device.setTextureStageState(0, display::TextureStageState::MagFilter,
+                                static_cast<uint32_t>(display::TextureFilter::Point));
 }
 
 MotionKey key(double frame, Vec3 at, double heading = 0, double pitch = 0) {
@@ -134,7 +131,7 @@ bool writePng(const display::Surface& surface, const std::string& path) {
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
     display::Device device{display::DeviceOptions{}};
-    setDefaultStates(device);
+    setSnapshotStates(device);
     VertexBatch primary, secondary;
     primary.capacity = secondary.capacity = kBatchCapacity;
     if (!primary.create(&device) || !secondary.create(&device)) return 1;
