@@ -60,25 +60,43 @@ struct Quad16 {
 [[gnu::always_inline]] inline Quad16 bilinearQuad(const TextureView& t, __m128i fs, __m128i ft) {
     const __m128i half = _mm_set1_epi32(128), low8 = _mm_set1_epi32(255);
     const __m128i sx = _mm_sub_epi32(fs, half), sy = _mm_sub_epi32(ft, half);
-    const __m128i x0 = _mm_srai_epi32(sx, 8), y0 = _mm_srai_epi32(sy, 8);
+    __m128i x0 = _mm_srai_epi32(sx, 8), y0 = _mm_srai_epi32(sy, 8);
+    // Wrapping by mask first keeps repeated textures on the fast path below, except where
+    // the two texels straddle the seam.
+    if (!t.clampU && t.wrapMaskU >= 0) x0 = _mm_and_si128(x0, _mm_set1_epi32(t.wrapMaskU));
+    if (!t.clampV && t.wrapMaskV >= 0) y0 = _mm_and_si128(y0, _mm_set1_epi32(t.wrapMaskV));
     const Quad16 wx = spreadWeights(_mm_and_si128(sx, low8));
     const Quad16 wy = spreadWeights(_mm_and_si128(sy, low8));
-    alignas(16) int xs[4], ys[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
     const __m128i minusOne = _mm_set1_epi32(-1);
     const __m128i inside = _mm_and_si128(
         _mm_and_si128(_mm_cmpgt_epi32(x0, minusOne), _mm_cmplt_epi32(x0, _mm_set1_epi32(t.width - 1))),
         _mm_and_si128(_mm_cmpgt_epi32(y0, minusOne), _mm_cmplt_epi32(y0, _mm_set1_epi32(t.height - 1))));
     __m128i top[4], bottom[4];
     if (_mm_movemask_epi8(inside) == 0xFFFF) {
-        // Both columns and both rows lie inside the texture: two adjacent texels per row.
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t* p = t.texels + ys[k] * t.width + xs[k];
-            top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t.width));
-        }
+        // Both columns and both rows lie inside the texture: two adjacent texels per row, at
+        // index y0 width + x0 (worked out four lanes at once; the products are below 2^31).
+        const __m128i width = _mm_set1_epi32(t.width);
+        const __m128i even = _mm_mul_epu32(y0, width), odd = _mm_mul_epu32(_mm_srli_epi64(y0, 32), width);
+        const __m128i index = _mm_add_epi32(x0, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+        alignas(16) int at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        const uint32_t* p0 = t.texels + at[0];
+        const uint32_t* p1 = t.texels + at[1];
+        const uint32_t* p2 = t.texels + at[2];
+        const uint32_t* p3 = t.texels + at[3];
+        top[0] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0));
+        top[1] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1));
+        top[2] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2));
+        top[3] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3));
+        bottom[0] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + t.width));
+        bottom[1] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + t.width));
+        bottom[2] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2 + t.width));
+        bottom[3] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3 + t.width));
     } else {
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
         for (int k = 0; k < 4; ++k) {
             const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
             const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
