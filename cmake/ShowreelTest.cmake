@@ -3,7 +3,7 @@
 function(showreel_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE showreel_engine ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE showreel_engine showreel_test_support ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE
     SHOWREEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     SHOWREEL_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -1,33 +1,20 @@
 // showreel-tool inspect: JSON lines for objects and scenes, exit codes for bad files and usage.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 #include "assets_fixture.h"
+#include "support/program_run.h"
 
 using namespace lwobtest;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;
-};
+using ToolRun = testsupport::ProgramRun;
 
 ToolRun runTool(const std::string& arguments) {
-    const std::string command = std::string(SHOWREEL_BINARY_DIR) +
-                                "/tools/showreel-tool/showreel-tool " + arguments + " 2>&1";
-    ToolRun run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testsupport::runCommand(std::string(SHOWREEL_BINARY_DIR) +
+                                   "/tools/showreel-tool/showreel-tool " + arguments + " 2>&1");
 }
 
 }  // namespace

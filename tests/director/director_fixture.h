@@ -22,31 +22,14 @@
 #include "app/show.h"
 #include "assets/scene.h"
 #include "director/demo.h"
+#include "support/temp_folder.h"
 
 namespace directortest {
 
-class TempFolder {
+// The director tests' files go to showreel-director-XXXXXX folders.
+class TempFolder : public testsupport::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "showreel-director-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(file(name), std::ios::binary);
-        out << bytes;
-        return file(name);
-    }
-
-private:
-    std::string path_;
+    TempFolder() : testsupport::TempFolder("showreel-director-") {}
 };
 
 // An 8-bit RGBA PNG; pixels are 0xAARRGGBB, row by row.

@@ -13,27 +13,14 @@
 #include <png.h>
 #include <unistd.h>
 
+#include "support/temp_folder.h"
+
 namespace testpictures {
 
-// A fresh folder below the system's temporary folder, removed with the object.
-class TempFolder {
+// The picture tests' files go to showreel-pictures-XXXXXX folders.
+class TempFolder : public testsupport::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "showreel-pictures-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+    TempFolder() : testsupport::TempFolder("showreel-pictures-") {}
 };
 
 // A PNG in any of libpng's layouts: rows holds the packed sample bytes of each row as the

@@ -19,21 +19,12 @@
 
 #include "platform/image/image_decoder.h"
 #include "png_writer.h"
+#include "support/program_run.h"
+#include "support/temp_folder.h"
 
 namespace tooltest {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-
-    // The last non-empty line of the output.
-    std::string lastLine() const {
-        std::string text = output;
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        const size_t newline = text.find_last_of('\n');
-        return newline == std::string::npos ? text : text.substr(newline + 1);
-    }
-};
+using ToolRun = testsupport::ProgramRun;
 
 inline std::string toolPath() {
     return std::string(SHOWREEL_BINARY_DIR) + "/tools/showreel-tool/showreel-tool";
@@ -41,58 +32,22 @@ inline std::string toolPath() {
 
 // Runs the tool through the shell with `arguments` (and `environment` assignments before it).
 inline ToolRun runTool(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " + toolPath() + " " + arguments + " 2>&1";
-    ToolRun run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testsupport::runCommand(environment + " " + toolPath() + " " + arguments + " 2>&1");
 }
 
 // Runs any command through the shell and returns what it printed on stdout.
 inline std::string commandOutput(const std::string& command) {
-    std::string output;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    pclose(pipe);
-    return output;
+    return testsupport::runCommand(command).output;
 }
 
 inline bool onPath(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-class TempFolder {
+// The tool tests' files go to showreel-tool-test-XXXXXX folders.
+class TempFolder : public testsupport::TempFolder {
 public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "showreel-tool-test-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::filesystem::create_directories(std::filesystem::path(file(name)).parent_path());
-        std::ofstream out(file(name), std::ios::binary);
-        out << bytes;
-        return file(name);
-    }
-
-private:
-    std::string path_;
+    TempFolder() : testsupport::TempFolder("showreel-tool-test-") {}
 };
 
 inline void putU32(std::string& s, uint32_t v) {
