@@ -21,6 +21,7 @@ struct FastCase {
     uint32_t diffuse;   // 0: a random colour per vertex
     int textureSize;    // square; not a power of two exercises the modulo wrap; 0: no texture
     bool alphaFromTexture;
+    bool aligned = false;  // screen-aligned quads, v constant along each row
 };
 
 class FastPathTest : public DisplayTest {
@@ -33,7 +34,22 @@ protected:
     }
     float uniform(float a, float b) { return a + (b - a) * static_cast<float>(next() % 100000u) / 100000.0f; }
 
+    // Screen-aligned quads with u along x and v along y, scaled and offset so that some
+    // wrap past the texture's edge.
+    std::vector<Vtx> alignedQuads(const FastCase& c, int count) {
+        std::vector<Vtx> v;
+        for (int i = 0; i < count; ++i) {
+            const float x0 = uniform(-20, 100), y0 = uniform(-20, 80), x1 = x0 + uniform(5, 60), y1 = y0 + uniform(3, 40);
+            const float u0 = uniform(-1, 1), u1 = u0 + uniform(0.1f, 2), v0 = uniform(-1, 1), v1 = v0 + uniform(0.1f, 2);
+            const Vtx corners[4] = {vtx(x0, y0, c.diffuse, u0, v0), vtx(x1, y0, c.diffuse, u1, v0),
+                                    vtx(x1, y1, c.diffuse, u1, v1), vtx(x0, y1, c.diffuse, u0, v1)};
+            for (int k : {0, 1, 2, 0, 2, 3}) v.push_back(corners[k]);
+        }
+        return v;
+    }
+
     std::vector<Vtx> randomTriangles(const FastCase& c, int count) {
+        if (c.aligned) return alignedQuads(c, count / 2);
         std::vector<Vtx> v;
         for (int i = 0; i < count; ++i) {
             const float cx = uniform(-20, 100), cy = uniform(-20, 80), z = uniform(0.1f, 0.9f);
@@ -83,6 +99,9 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         {"bilinear blend, white", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true},
         {"bilinear blend, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
         {"bilinear clamp, opaque", TextureFilter::Linear, TextureAddress::Clamp, false, false, false, false, 0xFFFFFFFFu, 64, true},
+        {"aligned quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true},
+        {"aligned quads, bilinear clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 37, true, true},
+        {"aligned quads, bilinear wrap, npot", TextureFilter::Linear, TextureAddress::Wrap, false, false, false, false, 0xFFFFFFFFu, 37, true, true},
         {"point blend", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
         {"bilinear fog depth perspective", TextureFilter::Linear, TextureAddress::Wrap, false, true, true, true, 0xFFFFFFFFu, 64, true},
         {"point fog depth perspective", TextureFilter::Point, TextureAddress::Clamp, false, true, true, true, 0xFFFFFFFFu, 37, true},

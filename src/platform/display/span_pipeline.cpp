@@ -317,6 +317,12 @@ struct Pipeline {
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
+        // Without perspective and with t constant along the span, every quad reads the same
+        // two texel rows: t as the loop below would work it out for any pixel.
+        const bool rowConstant = !Persp && pl.tStep == 0.0f;
+        BilinearRow row0{nullptr, nullptr, _mm_setzero_si128()};
+        if (Tex == TexMode::Linear && rowConstant)
+            row0 = bilinearRow(s.texture, _mm_cvtss_si32(_mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(pl.t), lowLimit), limit), scale)));
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
@@ -333,8 +339,13 @@ struct Pipeline {
             __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
             sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale);
             tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
-            Quad16 c = Tex == TexMode::Linear ? bilinearQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv))
-                                              : pointQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+            Quad16 c;
+            if constexpr (Tex == TexMode::Linear) {
+                c = rowConstant ? bilinearQuadInRow(s.texture, row0, _mm_cvtps_epi32(sv))
+                                : bilinearQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+            } else {
+                c = pointQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+            }
             if constexpr (Fog) {
                 const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
                 const __m128 f = _mm_min_ps(_mm_max_ps(_mm_mul_ps(fog, _mm_set1_ps(1.0f / 255.0f)), _mm_setzero_ps()), _mm_set1_ps(1.0f));

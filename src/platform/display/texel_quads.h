@@ -114,6 +114,53 @@ struct Quad16 {
                   mix16(mix16(tl23, tr23, wx.hi), mix16(bl23, br23, wx.hi), wy.hi)};
 }
 
+// The two texel rows and the vertical weight of a span whose t does not change along it (a
+// screen-aligned quad without perspective): worked out once per span instead of per quad.
+struct BilinearRow {
+    const uint32_t* rowA;
+    const uint32_t* rowB;
+    __m128i wy;
+};
+
+inline BilinearRow bilinearRow(const TextureView& t, int ft) {
+    const int sy = ft - 128;
+    const int y0 = sy >> 8;
+    const int ya = addressLane(y0, t.height, t.wrapMaskV, t.clampV);
+    const int yb = addressLane(y0 + 1, t.height, t.wrapMaskV, t.clampV);
+    return BilinearRow{t.texels + ya * t.width, t.texels + yb * t.width, _mm_set1_epi16(static_cast<short>(sy & 255))};
+}
+
+// bilinearQuad for four pixels sharing the rows of `row`; the same values, bit for bit.
+[[gnu::always_inline]] inline Quad16 bilinearQuadInRow(const TextureView& t, const BilinearRow& row, __m128i fs) {
+    const __m128i sx = _mm_sub_epi32(fs, _mm_set1_epi32(128));
+    __m128i x0 = _mm_srai_epi32(sx, 8);
+    if (!t.clampU && t.wrapMaskU >= 0) x0 = _mm_and_si128(x0, _mm_set1_epi32(t.wrapMaskU));
+    const Quad16 wx = spreadWeights(_mm_and_si128(sx, _mm_set1_epi32(255)));
+    const __m128i inside =
+        _mm_and_si128(_mm_cmpgt_epi32(x0, _mm_set1_epi32(-1)), _mm_cmplt_epi32(x0, _mm_set1_epi32(t.width - 1)));
+    alignas(16) int xs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+    __m128i top[4], bottom[4];
+    if (_mm_movemask_epi8(inside) == 0xFFFF) {
+        for (int k = 0; k < 4; ++k) {
+            top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.rowA + xs[k]));
+            bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.rowB + xs[k]));
+        }
+    } else {
+        for (int k = 0; k < 4; ++k) {
+            const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
+            const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
+            top[k] = texelPair(row.rowA[xa], row.rowA[xb]);
+            bottom[k] = texelPair(row.rowB[xa], row.rowB[xb]);
+        }
+    }
+    __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
+    splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
+    splitPairs(bottom[0], bottom[1], bottom[2], bottom[3], bl01, br01, bl23, br23);
+    return Quad16{mix16(mix16(tl01, tr01, wx.lo), mix16(bl01, br01, wx.lo), row.wy),
+                  mix16(mix16(tl23, tr23, wx.hi), mix16(bl23, br23, wx.hi), row.wy)};
+}
+
 // Point filter of four pixels at s, t in 1/256 texel units.
 [[gnu::always_inline]] inline Quad16 pointQuad(const TextureView& t, __m128i fs, __m128i ft) {
     alignas(16) int xs[4], ys[4];
