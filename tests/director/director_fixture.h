@@ -3,7 +3,6 @@
 // memory whose only drawing is the clear to their fog colour.
 #pragma once
 
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "app/show.h"
 #include "assets/scene.h"
 #include "director/demo.h"
+#include "support/picture_files.h"
 #include "support/temp_folder.h"
 
 namespace directortest {
@@ -35,35 +35,7 @@ public:
 // An 8-bit RGBA PNG; pixels are 0xAARRGGBB, row by row.
 inline bool writePng(const std::string& path, int width, int height,
                      const std::vector<uint32_t>& pixels) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint32_t p = pixels[static_cast<size_t>(y * width + x)];
-            row[x * 4 + 0] = static_cast<uint8_t>(p >> 16);
-            row[x * 4 + 1] = static_cast<uint8_t>(p >> 8);
-            row[x * 4 + 2] = static_cast<uint8_t>(p);
-            row[x * 4 + 3] = static_cast<uint8_t>(p >> 24);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
+    return testpictures::writeArgbPng(path, width, height, pixels, /*withAlpha=*/true);
 }
 
 inline int red(uint32_t argb) { return static_cast<int>((argb >> 16) & 0xFF); }

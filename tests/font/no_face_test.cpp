@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../image/picture_files.h"
+#include "support/picture_files.h"
 #include "overlay/system_font.h"
 #include "platform/display/device.h"
 

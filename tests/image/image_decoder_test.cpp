@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "picture_files.h"
+#include "support/picture_files.h"
 #include "platform/image/image_decoder.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The texture-from-file loader: sizes, level chains, formats, colour keys and failures.
 #include <gtest/gtest.h>
 
-#include "picture_files.h"
+#include "support/picture_files.h"
 #include "platform/display/device.h"
 #include "platform/image/texture_loader.h"
 

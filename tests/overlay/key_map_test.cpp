@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "../image/picture_files.h"
+#include "support/picture_files.h"
 #include "overlay/key_map.h"
 #include "overlay_fixture.h"
 

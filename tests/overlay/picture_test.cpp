@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../image/picture_files.h"
+#include "support/picture_files.h"
 #include "overlay/picture.h"
 #include "overlay_fixture.h"
 
