@@ -21,6 +21,7 @@
 #include "app/show.h"
 #include "assets/scene.h"
 #include "director/demo.h"
+#include "support/lightwave_files.h"
 #include "support/picture_files.h"
 #include "support/temp_folder.h"
 
@@ -118,63 +119,16 @@ namespace directortest {
 // A tiny LWOB object: one triangle on surface "Paint" of the given colour, written in both
 // windings so that it shows from either side. Points are in file units.
 inline std::string lwobTriangle(const float points[9], uint8_t r, uint8_t g, uint8_t b) {
-    auto u32 = [](std::string& s, uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
-    };
-    auto u16 = [](std::string& s, uint16_t v) {
-        s.push_back(static_cast<char>(v >> 8));
-        s.push_back(static_cast<char>(v));
-    };
-    auto chunk = [&](std::string& out, const char* tag, const std::string& data) {
-        out += tag;
-        u32(out, static_cast<uint32_t>(data.size()));
-        out += data;
-        if (data.size() % 2) out.push_back('\0');
-    };
-    std::string pnts;
-    for (int i = 0; i < 9; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &points[i], 4);
-        u32(pnts, bits);
-    }
-    const std::string surfaceName("Paint\0", 6);
-    std::string pols;
-    const uint16_t windings[2][3] = {{0, 1, 2}, {0, 2, 1}};
-    for (const auto& winding : windings) {
-        u16(pols, 3);
-        for (uint16_t index : winding) u16(pols, index);
-        u16(pols, 1);
-    }
-    std::string surf = surfaceName + "COLR";
-    u16(surf, 4);
-    surf.push_back(static_cast<char>(r));
-    surf.push_back(static_cast<char>(g));
-    surf.push_back(static_cast<char>(b));
-    surf.push_back('\0');
-    std::string body = "LWOB";
-    chunk(body, "PNTS", pnts);
-    chunk(body, "SRFS", surfaceName);
-    chunk(body, "POLS", pols);
-    chunk(body, "SURF", surf);
-    std::string file = "FORM";
-    u32(file, static_cast<uint32_t>(body.size()));
-    return file + body;
+    return testsupport::lwobPainted(std::vector<float>(points, points + 9), {{0, 1, 2}, {0, 2, 1}},
+                                    r, g, b);
 }
 
 // A scene file with the given objects standing still at the origin, white ambient light at
 // full intensity, one black light that adds nothing, a camera at the origin looking along +z, and no fog.
 inline std::string lwsScene(const std::vector<std::string>& objectPaths, int lastFrame = 60) {
-    const std::string still = "  9\n  1\n  0 0 0 0 0 0 1 1 1 0 0 0 0 0\nEndBehavior 1\n";
-    std::string text = "LWSC\n1\n\nFirstFrame 1\nLastFrame " + std::to_string(lastFrame) +
-                       "\nFrameStep 1\n\n";
-    for (const std::string& path : objectPaths)
-        text += "LoadObject " + path + "\nObjectMotion (unnamed)\n" + still + "\n";
-    text += "AmbientColor 255 255 255\nAmbIntensity 1.0\n\n";
-    text += "AddLight\nLightName Light\nShowLight 1 7\nLightMotion (unnamed)\n" + still +
-            "LightColor 0 0 0\nLgtIntensity 0.0\nLightType 0\nShadowType 1\n\n";
-    text += "ShowCamera 1 7\nCameraMotion (unnamed)\n" + still + "ZoomFactor 3.2\n\n";
-    text += "FogType 0\n";
-    return text;
+    std::vector<testsupport::StillObject> objects;
+    for (const std::string& path : objectPaths) objects.push_back({path});
+    return testsupport::lwsStillScene(objects, lastFrame);
 }
 
 }  // namespace directortest

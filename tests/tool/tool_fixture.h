@@ -19,6 +19,7 @@
 
 #include "platform/image/image_decoder.h"
 #include "png_writer.h"
+#include "support/lightwave_files.h"
 #include "support/program_run.h"
 #include "support/temp_folder.h"
 
@@ -50,72 +51,17 @@ public:
     TempFolder() : testsupport::TempFolder("showreel-tool-test-") {}
 };
 
-inline void putU32(std::string& s, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(static_cast<char>(v >> shift));
-}
-inline void putU16(std::string& s, uint16_t v) {
-    s.push_back(static_cast<char>(v >> 8));
-    s.push_back(static_cast<char>(v));
-}
-inline void putFloat(std::string& s, float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    putU32(s, bits);
-}
-inline void chunk(std::string& out, const char* tag, const std::string& data) {
-    out += tag;
-    putU32(out, static_cast<uint32_t>(data.size()));
-    out += data;
-    if (data.size() % 2) out.push_back('\0');
-}
-
 // An LWOB square of side 2 x half (file units) in the z = 0 plane, one colour, both windings so
 // it shows from either side.
 inline std::string lwobSquare(float half, uint8_t r, uint8_t g, uint8_t b) {
-    std::string pnts;
-    const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
-    for (const auto& c : corners) {
-        putFloat(pnts, c[0]);
-        putFloat(pnts, c[1]);
-        putFloat(pnts, 0.0f);
-    }
-    const std::string surfaceName("Paint\0", 6);
-    std::string pols;
-    const uint16_t windings[2][4] = {{0, 1, 2, 3}, {0, 3, 2, 1}};
-    for (const auto& winding : windings) {
-        putU16(pols, 4);
-        for (uint16_t index : winding) putU16(pols, index);
-        putU16(pols, 1);
-    }
-    std::string surf = surfaceName + "COLR";
-    putU16(surf, 4);
-    surf += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), '\0'};
-    std::string body = "LWOB";
-    chunk(body, "PNTS", pnts);
-    chunk(body, "SRFS", surfaceName);
-    chunk(body, "POLS", pols);
-    chunk(body, "SURF", surf);
-    std::string file = "FORM";
-    putU32(file, static_cast<uint32_t>(body.size()));
-    return file + body;
+    return testsupport::lwobPainted({-half, -half, 0, half, -half, 0, half, half, 0, -half, half, 0},
+                                    {{0, 1, 2, 3}, {0, 3, 2, 1}}, r, g, b);
 }
 
 // A scene with one object standing still at (x, y, z) in file units, white ambient light at
 // full intensity, a black light, the camera at the origin looking along +z, no fog.
 inline std::string lwsOneObject(const std::string& objectPath, double x, double y, double z) {
-    auto still = [](double px, double py, double pz) {
-        char line[160];
-        std::snprintf(line, sizeof line, "  9\n  1\n  %g %g %g 0 0 0 1 1 1 0 0 0 0 0\nEndBehavior 1\n",
-                      px, py, pz);
-        return std::string(line);
-    };
-    std::string text = "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nFrameStep 1\n\n";
-    text += "LoadObject " + objectPath + "\nObjectMotion (unnamed)\n" + still(x, y, z) + "\n";
-    text += "AmbientColor 255 255 255\nAmbIntensity 1.0\n\n";
-    text += "AddLight\nLightName Light\nShowLight 1 7\nLightMotion (unnamed)\n" + still(0, 0, 0) +
-            "LightColor 0 0 0\nLgtIntensity 0.0\nLightType 0\nShadowType 1\n\n";
-    text += "ShowCamera 1 7\nCameraMotion (unnamed)\n" + still(0, 0, 0) + "ZoomFactor 3.2\n\nFogType 0\n";
-    return text;
+    return testsupport::lwsStillScene({{objectPath, x, y, z}});
 }
 
 // A 44 100 Hz 16-bit stereo WAV of a sine tone, after `silence` seconds of nothing.
