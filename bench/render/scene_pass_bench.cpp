@@ -20,29 +20,15 @@
 #include "render/flare_clock.h"
 #include "render/lens_flare.h"
 #include "render/scene_pass.h"
+#include "support/scene_helpers.h"
 
 namespace {
+
+using testsupport::motionKey;
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kSegments = 20;  // around
 constexpr int kRings = 25;     // pole to pole: 2 x 20 x 25 = 1000 triangles per sphere
-
-class FrameClock : public FlareClock {
-public:
-    double now = 0.0;
-    double milliseconds() override { return now; }
-};
-
-MotionKey key(double frame, Vec3 at, double heading, double pitch) {
-    MotionKey k;
-    k.frame = frame;
-    k.x = at.x / 100;
-    k.y = at.y / 100;
-    k.z = at.z / 100;
-    k.heading = heading;
-    k.pitch = pitch;
-    return k;
-}
 
 // A sphere of the given radius with outward-facing triangles and latitude-longitude uvs.
 std::unique_ptr<SceneObject> makeSphere(double radius, uint32_t colour, Picture* texture) {
@@ -94,7 +80,7 @@ struct BenchScene {
     VertexBatch primary, secondary;
     Picture checker, glow;
     Scene scene;
-    FrameClock clock;
+    testsupport::ManualClock clock;
     int triangles = 0;
 
     BenchScene() {
@@ -136,8 +122,8 @@ struct BenchScene {
             auto sphere = makeSphere(110, 0x4080FF + index * 0x0A0800, textured ? &checker : nullptr);
             sphere->camera = &scene.camera;
             sphere->keys = std::make_shared<std::vector<MotionKey>>(std::vector<MotionKey>{
-                key(0, {x, y, z}, 0, 10), key(50, {x + 40, y, z - 100}, 180, 30),
-                key(100, {x, y, z}, 360, 10)});
+                motionKey(0, {x, y, z}, 0, 10), motionKey(50, {x + 40, y, z - 100}, 180, 30),
+                motionKey(100, {x, y, z}, 360, 10)});
             sphere->keyCount = 3;
             triangles += sphere->polygonCount;
             scene.renderLists[list - 1].appendObject(scene.adoptObject(std::move(sphere)));
@@ -149,8 +135,8 @@ struct BenchScene {
             light->colour = {0.8, 0.8, 0.7};
             light->camera = &scene.camera;
             light->keys = std::make_shared<std::vector<MotionKey>>(std::vector<MotionKey>{
-                key(0, {l ? 500.0 : -500.0, 300, 800}, 0, 0),
-                key(100, {l ? -500.0 : 500.0, 300, 800}, 0, 0)});
+                motionKey(0, {l ? 500.0 : -500.0, 300, 800}, 0, 0),
+                motionKey(100, {l ? -500.0 : 500.0, 300, 800}, 0, 0)});
             light->keyCount = 2;
             if (l == 0) {
                 auto flare = std::make_unique<LensFlare>(300, &glow);

@@ -15,13 +15,9 @@
 #include "platform/display/device.h"
 #include "render/flare_clock.h"
 #include "render/lens_flare.h"
+#include "support/scene_helpers.h"
 
-// A clock the test moves by hand.
-class ManualClock : public FlareClock {
-public:
-    double now = 0.0;
-    double milliseconds() override { return now; }
-};
+using testsupport::ManualClock;
 
 // Renders scenes on a real device. The camera sits at the origin looking along +z with a
 // focal length of 640 pixels (zoom factor 3.23), so camera space is world space and a point

@@ -18,14 +18,11 @@
 #include "platform/display/device.h"
 #include "render/flare_clock.h"
 #include "render/lens_flare.h"
+#include "support/scene_helpers.h"
 
 namespace {
 
-class SteppedClock : public FlareClock {
-public:
-    double now = 0.0;
-    double milliseconds() override { return now; }
-};
+using testsupport::motionKey;
 
 // The show's default states, but with point sampling on stage 0 as these snapshots have
 // always been drawn, so that new frames compare with the ones made before.
@@ -35,17 +32,6 @@ void setSnapshotStates(display::Device& device) {
                                 static_cast<uint32_t>(display::TextureFilter::Point));
     device.setTextureStageState(0, display::TextureStageState::MagFilter,
                                 static_cast<uint32_t>(display::TextureFilter::Point));
-}
-
-MotionKey key(double frame, Vec3 at, double heading = 0, double pitch = 0) {
-    MotionKey k;
-    k.frame = frame;
-    k.x = at.x / 100;
-    k.y = at.y / 100;
-    k.z = at.z / 100;
-    k.heading = heading;
-    k.pitch = pitch;
-    return k;
 }
 
 // A cube of side 2 * half with outward-facing triangles.
@@ -137,7 +123,7 @@ int main(int argc, char** argv) {
     if (!primary.create(&device) || !secondary.create(&device)) return 1;
     display::Surface* probe = nullptr;
     device.createImageSurface(1, 1, display::Format::X8R8G8B8, &probe);
-    SteppedClock clock;
+    testsupport::ManualClock clock;
     setFlareClock(&clock);
 
     Scene scene;
@@ -183,7 +169,7 @@ int main(int argc, char** argv) {
             for (Polygon& polygon : cube->polygons) polygon.texture = &checkerPicture;
         }
         cube->keys = std::make_shared<std::vector<MotionKey>>(
-            std::vector<MotionKey>{key(0, p.from, 0, 20), key(100, p.to, 360, 20)});
+            std::vector<MotionKey>{motionKey(0, p.from, 0, 20), motionKey(100, p.to, 360, 20)});
         cube->keyCount = 2;
         SceneObject* raw = scene.adoptObject(std::move(cube));
         scene.renderLists[p.list - 1].appendObject(raw);
@@ -194,8 +180,8 @@ int main(int argc, char** argv) {
     light->colour = {1.0, 0.95, 0.8};
     light->camera = &scene.camera;
     light->keys = std::make_shared<std::vector<MotionKey>>(
-        std::vector<MotionKey>{key(0, {-400, 60, 1100}), key(50, {0, 60, 1100}),
-                               key(100, {400, 60, 1100})});
+        std::vector<MotionKey>{motionKey(0, {-400, 60, 1100}), motionKey(50, {0, 60, 1100}),
+                               motionKey(100, {400, 60, 1100})});
     light->keyCount = 3;
     auto flare = std::make_unique<LensFlare>(300, &flarePicture);
     flare->camera = &scene.camera;
@@ -207,7 +193,7 @@ int main(int argc, char** argv) {
     front->colour = {0.7, 0.7, 0.7};
     front->camera = &scene.camera;
     front->keys = std::make_shared<std::vector<MotionKey>>(
-        std::vector<MotionKey>{key(0, {100, 300, 100})});
+        std::vector<MotionKey>{motionKey(0, {100, 300, 100})});
     front->keyCount = 1;
     scene.lights.append(scene.adoptLight(std::move(front)));
     scene.renderLists[0].appendObject(scene.adoptObject(std::move(flare)));
