@@ -177,8 +177,8 @@ void reportRate(benchmark::State& state, const BenchScene& bench) {
                                   static_cast<double>(state.iterations());
 }
 
-void BM_ScenePass(benchmark::State& state) {
-    BenchScene bench;
+// One whole scene pass per iteration, at the next frame's time each time.
+void runScenePasses(benchmark::State& state, BenchScene& bench) {
     int64_t frame = 0;
     bench.device->resetStats();
     for (auto _ : state) {
@@ -187,6 +187,11 @@ void BM_ScenePass(benchmark::State& state) {
         bench.device->endScene();
     }
     reportRate(state, bench);
+}
+
+void BM_ScenePass(benchmark::State& state) {
+    BenchScene bench;
+    runScenePasses(state, bench);
 }
 BENCHMARK(BM_ScenePass)->Unit(benchmark::kMillisecond);
 
@@ -207,14 +212,7 @@ void BM_ScenePassWithoutPixels(benchmark::State& state) {
                                 display::Pool::Default, &tiny);
     bench.device->createDepthStencilSurface(1, 1, display::Format::D24S8, &tinyDepth);
     bench.device->setRenderTarget(tiny->level(0), tinyDepth);
-    int64_t frame = 0;
-    bench.device->resetStats();
-    for (auto _ : state) {
-        bench.device->beginScene();
-        bench.scene.renderScene(bench.frameTime(frame++));
-        bench.device->endScene();
-    }
-    reportRate(state, bench);
+    runScenePasses(state, bench);
 }
 BENCHMARK(BM_ScenePassWithoutPixels)->Unit(benchmark::kMillisecond);
 
