@@ -1,11 +1,12 @@
 #include "generated_show.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "support/temp_folder.h"
 
 namespace showtest {
 
@@ -13,12 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> madeFolders;
-
-void removeMadeFolders() {
-    std::error_code ignored;
-    for (const std::string& folder : madeFolders) fs::remove_all(folder, ignored);
-}
+// The generated shows stay until the test program ends, then go with their folders.
+std::vector<std::unique_ptr<testsupport::TempFolder>> madeFolders;
 
 std::string lowerCase(std::string s) {
     for (char& c : s)
@@ -29,13 +26,9 @@ std::string lowerCase(std::string s) {
 }  // namespace
 
 std::string generateInto(const std::string& label) {
-    std::string pattern = (fs::temp_directory_path() / ("showreel-" + label + "-XXXXXX")).string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (!mkdtemp(buffer.data())) return {};
-    std::string folder = buffer.data();
-    if (madeFolders.empty()) std::atexit(removeMadeFolders);
-    madeFolders.push_back(folder);
+    madeFolders.push_back(std::make_unique<testsupport::TempFolder>("showreel-" + label + "-"));
+    const std::string folder = madeFolders.back()->path();
+    if (folder.empty()) return {};
     std::string command = std::string("\"") + SHOWREEL_CONTENT_GENERATOR + "\" \"" + folder + "\"";
     if (std::system(command.c_str()) != 0) return {};
     return folder;
