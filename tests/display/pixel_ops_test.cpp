@@ -211,6 +211,43 @@ TEST_F(PixelOpsTest, FontAlphaModulatesTexelAndVertexAlpha) {
     EXPECT_TRUE(colourNear(pixel(1, 0), 0x00191919u));
 }
 
+TEST_F(PixelOpsTest, TransparentTexelsLeaveTheTargetAsItWasOnlyWhenTheirAlphaCounts) {
+    // Texel 0 is transparent red, texel 1 opaque white; the vertex alpha is 0x80. Glyph sheets
+    // draw this way: where the texel's alpha reaches the blend, a transparent texel changes
+    // nothing; where the stage takes alpha from the vertex alone, it blends like any other.
+    struct Case {
+        const char* name;
+        TextureOp alphaOp;
+        Blend dst;
+        uint32_t expectedTransparent, expectedOpaque;
+    };
+    const uint32_t background = 0x00406080u;
+    const Case cases[] = {
+        {"modulate, alpha/inv alpha", TextureOp::Modulate, Blend::InvSrcAlpha, background, 0x009FAFBFu},
+        {"modulate, alpha/one", TextureOp::Modulate, Blend::One, background, 0x00C0E0FFu},
+        {"vertex alpha, alpha/inv alpha", TextureOp::SelectArg2, Blend::InvSrcAlpha, 0x00A03040u, 0x009FAFBFu},
+    };
+    Texture* t = makeTexture(2, 1, std::vector<uint32_t>{0x00FF0000u, 0xFFFFFFFFu});
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(TextureFilter::Point));
+    device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(TextureFilter::Point));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    for (const Case& c : cases) {
+        device->setTexture(0, nullptr);
+        setBlend(*device, false);
+        drawTriangles(quad(0, 0, 4, 4, background));
+        device->setTexture(0, t);
+        device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(c.alphaOp));
+        setBlend(*device, true, Blend::SrcAlpha, c.dst);
+        drawTriangles({vtx(-0.5f, -0.5f, 0x80FFFFFFu, 0, 0), vtx(1.5f, -0.5f, 0x80FFFFFFu, 1, 0),
+                       vtx(1.5f, 0.5f, 0x80FFFFFFu, 1, 1), vtx(-0.5f, -0.5f, 0x80FFFFFFu, 0, 0),
+                       vtx(-0.5f, 0.5f, 0x80FFFFFFu, 0, 1), vtx(1.5f, 0.5f, 0x80FFFFFFu, 1, 1)});
+        EXPECT_TRUE(colourNear(pixel(0, 0), c.expectedTransparent)) << c.name << std::hex << " got " << pixel(0, 0);
+        EXPECT_TRUE(colourNear(pixel(1, 0), c.expectedOpaque)) << c.name << std::hex << " got " << pixel(1, 0);
+    }
+}
+
 TEST_F(PixelOpsTest, SixteenBitTargetStoresRoundedChannels) {
     Texture* t = nullptr;
     ASSERT_EQ(kOk, device->createTexture(16, 16, 1, kUsageRenderTarget, Format::R5G6B5, Pool::Default, &t));

@@ -146,6 +146,12 @@ inline bool depthCompare(Cmp func, float value, float stored) {
     return true;
 }
 
+// True when the stage's alpha is the texel's alpha times something (or the texel's alone), so
+// a texel of alpha 0 gives a fragment of alpha 0.
+inline bool alphaComesFromTexel(StageSource source) {
+    return source == StageSource::Texel || source == StageSource::TexelDiffuse || source == StageSource::TexelTexel;
+}
+
 template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
 struct Pipeline {
     // Depth test (and write) of one pixel; z in stored units, not yet rounded.
@@ -169,6 +175,11 @@ struct Pipeline {
 
     [[gnu::always_inline]] static inline void colourWithTexel(const RasterState& s, uint32_t* __restrict px, __m128 diffuse, float fog,
                                                               uint32_t texelArgb) {
+        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves the target
+        // exactly as it was: skip the work (glyph sheets are mostly such texels).
+        if constexpr (Tex != TexMode::None && (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne)) {
+            if ((texelArgb >> 24) == 0 && alphaComesFromTexel(s.alphaSource)) return;
+        }
         colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
     }
 
