@@ -30,6 +30,10 @@ std::string contents(const fs::path& path) {
 }
 
 TEST(RegressionReplay, EveryKeptInputReadsCleanly) {
+    size_t kept = 0;
+    for (const char* reader : {"object", "scene", "key_map", "script", "image"})
+        kept += regressionFiles(reader).size();
+    if (kept == 0) GTEST_SKIP() << "no crashing inputs kept yet";
     robustness::ScratchFolder folder;
     robustness::ReaderRuns runs(folder);
     for (const fs::path& file : regressionFiles("object")) {

@@ -5,14 +5,17 @@
 # leaks included, goes there). It reports the run's wall time and peak memory.
 # Usage: tests/robustness/soak.sh [STEP]   (the build folder is build-sanitize, as ./test.sh
 # --sanitize makes it; SOAK_BUILD overrides it). It takes minutes, so ctest does not run it.
+# STEP 1.0 draws every fourth of those frames for a quicker pass over the whole show.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 step=${1:-0.25}
 build=${SOAK_BUILD:-build-sanitize}
 export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOWREEL_SANITIZE=ON \
-  -DSHOWREEL_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target showreel-tool showreel-content >/dev/null
+if [ -z "${SOAK_NO_BUILD:-}" ]; then  # SOAK_NO_BUILD=1 runs the tool as last built
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOWREEL_SANITIZE=ON \
+    -DSHOWREEL_BENCH=OFF >/dev/null
+  cmake --build "$build" -j2 --target showreel-tool showreel-content >/dev/null
+fi
 
 logs=$build/soak
 mkdir -p "$logs"
