@@ -70,9 +70,9 @@ protected:
         write("plain.lwo", cubeObject({colr(255, 0, 0), flag(0)}));
     }
 
-    std::unique_ptr<Scene> load(const SceneSpec& spec, std::string* error = nullptr,
+    std::unique_ptr<Scene> load(const SceneSpec& layout, std::string* error = nullptr,
                                 const std::string& lineEnd = "\n", bool keysOnly = false) {
-        writeText("scene.lws", sceneText(spec, lineEnd));
+        writeText("scene.lws", sceneText(layout, lineEnd));
         auto scene = std::make_unique<Scene>();
         scene->device = device.get();
         scene->pictureList = &registry;
@@ -87,10 +87,10 @@ protected:
 };
 
 TEST_F(SceneReaderTest, ReadsAmbientLightsCameraAndObjects) {
-    SceneSpec spec;
-    spec.objects = object("plain.lwo");
+    SceneSpec layout;
+    layout.objects = object("plain.lwo");
     std::string error;
-    auto scene = load(spec, &error);
+    auto scene = load(layout, &error);
     ASSERT_TRUE(scene) << error;
     EXPECT_EQ(scene->lastFrame, 60);
     EXPECT_DOUBLE_EQ(scene->zoomFactor, 3.2);
@@ -139,11 +139,11 @@ TEST_F(SceneReaderTest, LightRangesAndFlares) {
          true, 0, 1, 150},
     };
     for (const Case& c : cases) {
-        SceneSpec spec;
-        spec.objects = object("plain.lwo");
-        spec.lights = light("255 255 255", "1", c.extra);
+        SceneSpec layout;
+        layout.objects = object("plain.lwo");
+        layout.lights = light("255 255 255", "1", c.extra);
         std::string error;
-        auto scene = load(spec, &error);
+        auto scene = load(layout, &error);
         ASSERT_TRUE(scene) << c.extra << error;
         EXPECT_EQ(scene->lights.size(), c.inLights ? 1 : 0) << c.extra;
         auto list1 = listObjects(*scene, 1);
@@ -165,13 +165,13 @@ TEST_F(SceneReaderTest, LightRangesAndFlares) {
 }
 
 TEST_F(SceneReaderTest, FlaresShareOnePictureAfterAllObjects) {
-    SceneSpec spec;
-    spec.objects = object("plain.lwo") + object("plain.lwo");
-    spec.lights = light("255 255 255", "1", "LensFlare 1\nFlareIntensity 1\n") +
+    SceneSpec layout;
+    layout.objects = object("plain.lwo") + object("plain.lwo");
+    layout.lights = light("255 255 255", "1", "LensFlare 1\nFlareIntensity 1\n") +
                   light("255 255 255", "(envelope)\n1\n1\n0.5\n0 0 0 0 0\nEndBehavior 1\n",
                         "LensFlare 1\nFlareIntensity 2\n");
     std::string error;
-    auto scene = load(spec, &error);
+    auto scene = load(layout, &error);
     ASSERT_TRUE(scene) << error;
     auto list1 = listObjects(*scene, 1);
     ASSERT_EQ(list1.size(), 4u);
@@ -186,14 +186,14 @@ TEST_F(SceneReaderTest, FlaresShareOnePictureAfterAllObjects) {
 }
 
 TEST_F(SceneReaderTest, Fog) {
-    SceneSpec spec;
-    spec.fog = "FogType 1\nFogMinDist 0\nFogMaxDist 10\nFogColor 255 128 0\n";
-    auto scene = load(spec);
+    SceneSpec layout;
+    layout.fog = "FogType 1\nFogMinDist 0\nFogMaxDist 10\nFogColor 255 128 0\n";
+    auto scene = load(layout);
     ASSERT_TRUE(scene);
     EXPECT_DOUBLE_EQ(scene->fogRange, 1000);
     EXPECT_EQ(scene->fogColour, 0xFF8000u);
-    spec.fog = "FogType 2\nFogMinDist 0\nFogMaxDist 10\nFogColor 255 128 0\n";
-    scene = load(spec);
+    layout.fog = "FogType 2\nFogMinDist 0\nFogMaxDist 10\nFogColor 255 128 0\n";
+    scene = load(layout);
     ASSERT_TRUE(scene);
     EXPECT_EQ(scene->fogRange, 0.0);
     EXPECT_EQ(scene->fogColour, 0u);
@@ -210,17 +210,17 @@ TEST_F(SceneReaderTest, SurfaceSettingsChooseTheRenderList) {
         {"glass-edges.lwo", 6, 128, 5}, {"smooth.lwo", 4, -1, 2}, {"smooth-glass.lwo", 4, 128, 2},
         {"glass.lwo", 0, 128, 4},       {"wire.lwo", 2, -1, 3},   {"plain.lwo", 0, -1, 1},
     };
-    SceneSpec spec;
+    SceneSpec layout;
     for (const Case& c : cases) {
         if (c.tran < 0)
             write(c.file, cubeObject({colr(1, 1, 1), flag(c.flags)}));
         else
             write(c.file, cubeObject({colr(1, 1, 1), flag(c.flags), tran(static_cast<uint16_t>(c.tran))}));
-        spec.objects += object(c.file);
+        layout.objects += object(c.file);
     }
     for (bool keysOnly : {false, true}) {
         std::string error;
-        auto scene = load(spec, &error, "\n", keysOnly);
+        auto scene = load(layout, &error, "\n", keysOnly);
         ASSERT_TRUE(scene) << error;
         int seen[6] = {};
         for (const Case& c : cases) {
@@ -235,15 +235,15 @@ TEST_F(SceneReaderTest, SurfaceSettingsChooseTheRenderList) {
 
 TEST_F(SceneReaderTest, LineEndsPathsAndItemsOfRealFiles) {
     write("Objects/Arch.LWO", cubeObject({colr(1, 1, 1), flag(0)}));
-    SceneSpec spec;
+    SceneSpec layout;
     // A null object, an object without ShowObject, a backslash path without extension.
-    spec.objects = "AddNullObject Null LoadObject\nObjectMotion (unnamed)\n  9\n  1\n"
+    layout.objects = "AddNullObject Null LoadObject\nObjectMotion (unnamed)\n  9\n  1\n"
                    "0 0 0 0 0 0 1 1 1\n0 0 0 0 0\nEndBehavior 1\n" +
                    std::string("LoadObject plain.lwo\n") + motion("ObjectMotion") +
                    object("objects\\arch");
     for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
         std::string error;
-        auto scene = load(spec, &error, lineEnd);
+        auto scene = load(layout, &error, lineEnd);
         ASSERT_TRUE(scene) << error;
         ASSERT_EQ(scene->loadedObjects.size(), 2u);
         EXPECT_EQ(scene->loadedObjects[1].writtenPath, "objects\\arch");
@@ -257,7 +257,7 @@ TEST_F(SceneReaderTest, LineEndsPathsAndItemsOfRealFiles) {
 TEST_F(SceneReaderTest, FailuresGiveOneLineNamingTheFile) {
     struct Case {
         const char* what;
-        SceneSpec spec;
+        SceneSpec layout;
         const char* message;
     };
     SceneSpec twoBlanks;
@@ -290,7 +290,7 @@ TEST_F(SceneReaderTest, FailuresGiveOneLineNamingTheFile) {
     };
     for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(load(c.spec, &error)) << c.what;
+        EXPECT_FALSE(load(c.layout, &error)) << c.what;
         EXPECT_EQ(error, c.message) << c.what;
     }
     // Objects read before the failure stay in their lists.
@@ -305,14 +305,14 @@ TEST_F(SceneReaderTest, FailuresGiveOneLineNamingTheFile) {
 }
 
 TEST_F(SceneReaderTest, KeySetLendsTheSameMotion) {
-    SceneSpec spec;
-    spec.objects = object("plain.lwo", "0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n1 0 0 0 0 0 1 1 1\n10 0 0 0 0\n", 2) +
+    SceneSpec layout;
+    layout.objects = object("plain.lwo", "0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n1 0 0 0 0 0 1 1 1\n10 0 0 0 0\n", 2) +
                    object("plain.lwo");
-    spec.lights = light("255 255 255", "1", "LensFlare 1\nFlareIntensity 1\n");
+    layout.lights = light("255 255 255", "1", "LensFlare 1\nFlareIntensity 1\n");
     std::string error;
-    auto scene = load(spec, &error);
+    auto scene = load(layout, &error);
     ASSERT_TRUE(scene) << error;
-    auto keys = load(spec, &error, "\n", true);
+    auto keys = load(layout, &error, "\n", true);
     ASSERT_TRUE(keys) << error;
     EXPECT_EQ(keys->lastFrame, 60);
     EXPECT_DOUBLE_EQ(keys->zoomFactor, 3.2);
