@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 step=${1:-0.25}
 build=${SOAK_BUILD:-build-sanitize}
-export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp
+export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp:print_suppressions=0
 if [ -z "${SOAK_NO_BUILD:-}" ]; then  # SOAK_NO_BUILD=1 runs the tool as last built
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOWREEL_SANITIZE=ON \
     -DSHOWREEL_BENCH=OFF >/dev/null
