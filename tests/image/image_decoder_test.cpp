@@ -19,7 +19,7 @@ image::Image decodeFile(const std::string& path, bool* ok, std::string* error = 
 
 struct PngCase {
     const char* label;
-    PngSpec spec;
+    PngSpec layout;
     std::vector<uint32_t> expected;  // 0xAARRGGBB, row after row
     bool hasAlpha;
 };
@@ -114,13 +114,13 @@ TEST(PngDecode, EveryLayoutGivesArgbWords) {
     for (const PngCase& c : pngCases()) {
         SCOPED_TRACE(c.label);
         const std::string path = folder.file(std::string(c.label) + ".png");
-        ASSERT_TRUE(testpictures::writePng(path, c.spec));
+        ASSERT_TRUE(testpictures::writePng(path, c.layout));
         bool ok = false;
         std::string error;
         const image::Image decoded = decodeFile(path, &ok, &error);
         ASSERT_TRUE(ok) << error;
-        EXPECT_EQ(decoded.width, c.spec.width);
-        EXPECT_EQ(decoded.height, c.spec.height);
+        EXPECT_EQ(decoded.width, c.layout.width);
+        EXPECT_EQ(decoded.height, c.layout.height);
         EXPECT_EQ(decoded.hasAlpha, c.hasAlpha);
         ASSERT_EQ(decoded.pixels.size(), c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i)

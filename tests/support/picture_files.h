@@ -37,7 +37,7 @@ struct PngSpec {
     std::vector<uint8_t> trns;
 };
 
-inline bool writePng(const std::string& path, const PngSpec& spec) {
+inline bool writePng(const std::string& path, const PngSpec& layout) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -48,17 +48,17 @@ inline bool writePng(const std::string& path, const PngSpec& spec) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-                 static_cast<png_uint_32>(spec.height), spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width),
+                 static_cast<png_uint_32>(layout.height), layout.bitDepth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.trns.empty())
-        png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), static_cast<int>(layout.palette.size()));
+    if (!layout.trns.empty())
+        png_set_tRNS(png, info, layout.trns.data(), static_cast<int>(layout.trns.size()), nullptr);
     png_write_info(png, info);
     std::vector<png_bytep> rowPointers;
-    std::vector<std::vector<uint8_t>> rows = spec.rows;
+    std::vector<std::vector<uint8_t>> rows = layout.rows;
     for (auto& row : rows) rowPointers.push_back(row.data());
     png_write_image(png, rowPointers.data());
     png_write_end(png, nullptr);
@@ -70,10 +70,10 @@ inline bool writePng(const std::string& path, const PngSpec& spec) {
 // An 8-bit RGB or RGBA PNG from 0xAARRGGBB words.
 inline bool writeArgbPng(const std::string& path, int width, int height,
                          const std::vector<uint32_t>& argb, bool withAlpha) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    PngSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.colourType = withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
     for (int y = 0; y < height; ++y) {
         std::vector<uint8_t> row;
         for (int x = 0; x < width; ++x) {
@@ -83,9 +83,9 @@ inline bool writeArgbPng(const std::string& path, int width, int height,
             row.push_back(static_cast<uint8_t>(p));
             if (withAlpha) row.push_back(static_cast<uint8_t>(p >> 24));
         }
-        spec.rows.push_back(row);
+        layout.rows.push_back(row);
     }
-    return writePng(path, spec);
+    return writePng(path, layout);
 }
 
 // A JPEG from 0x00RRGGBB words (or grey levels when grey is set), at the given quality.

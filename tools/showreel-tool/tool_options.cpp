@@ -14,10 +14,10 @@ const std::vector<OptionSpec> kShowOptionSpecs = {
 };
 
 const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& spec : specs)
-        if (name == spec.name) return &spec;
-    for (const OptionSpec& spec : kShowOptionSpecs)
-        if (name == spec.name) return &spec;
+    for (const OptionSpec& option : specs)
+        if (name == option.name) return &option;
+    for (const OptionSpec& option : kShowOptionSpecs)
+        if (name == option.name) return &option;
     return nullptr;
 }
 
@@ -43,13 +43,13 @@ ReadOutcome readOptions(const CommandText& command, const ToolArguments& argumen
     }
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        const OptionSpec* spec = findSpec(specs, name);
-        if (!spec) {
+        const OptionSpec* option = findSpec(specs, name);
+        if (!option) {
             const char* what = name.rfind("--", 0) == 0 ? "unknown option " : "unexpected argument ";
             return {false, usageError(command, what + name)};
         }
         if (options.has(name)) return {false, usageError(command, name + " given twice")};
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             options.set(name, "");
             continue;
         }
