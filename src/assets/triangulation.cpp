@@ -141,6 +141,8 @@ private:
 
 }  // namespace
 
+constexpr size_t kMaxEarClippedCorners = 1024;
+
 void triangulatePolygon(const std::vector<Vec3>& points, std::span<const int32_t> corners,
                         std::vector<std::array<int32_t, 3>>& triangles) {
     const size_t n = corners.size();
@@ -149,6 +151,13 @@ void triangulatePolygon(const std::vector<Vec3>& points, std::span<const int32_t
     const double area = signedArea(polygon);
     const double orientation = area >= 0.0 ? 1.0 : -1.0;
     if (n == 3 || area == 0.0 || isConvex(polygon, orientation)) {
+        for (size_t i = 1; i + 1 < n; ++i) triangles.push_back({corners[0], corners[i], corners[i + 1]});
+        return;
+    }
+    // Ear clipping costs up to n^3 steps on a tangled outline: a hostile file with one polygon
+    // of thousands of corners would stall loading for minutes. Outlines that large are not
+    // drawn by hand; they get the fan, which keeps the triangle count and the winding.
+    if (n > kMaxEarClippedCorners) {
         for (size_t i = 1; i + 1 < n; ++i) triangles.push_back({corners[0], corners[i], corners[i + 1]});
         return;
     }

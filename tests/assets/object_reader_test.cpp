@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "assets/object_reader.h"
+#include "assets/triangulation.h"
 #include "assets_fixture.h"
 #include "geometry/scene_object.h"
 
@@ -379,4 +380,25 @@ TEST(TextureMaps, SphericalCoordinatesAndSeam) {
     EXPECT_NEAR(seam.uv[0].u, (3.3 + 1.5707963267948966) / 6.283185307179586, 1e-9);
     EXPECT_NEAR(seam.uv[1].u, (-0.2 + 6.283185307179586 + 1.5707963267948966) / 6.283185307179586, 1e-9);
     EXPECT_NEAR(seam.uv[1].u, 1.218, 1e-3);
+}
+
+TEST(Triangulation, HugeTangledOutlineGivesAllItsTrianglesWithoutClippingEars) {
+    // A star of 5000 corners at pseudo-random radii: not convex, and far too large to clip ear
+    // by ear in reasonable time. It still becomes corners - 2 triangles over its own corners.
+    const int n = 5000;
+    std::vector<Vec3> points;
+    std::vector<int32_t> corners;
+    uint32_t seed = 12345;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const double radius = 50.0 + static_cast<double>(seed >> 16) / 65536.0 * 50.0;
+        const double angle = 2.0 * 3.141592653589793 * i / n;
+        points.push_back({radius * std::cos(angle), radius * std::sin(angle), 0.0});
+        corners.push_back(i);
+    }
+    std::vector<std::array<int32_t, 3>> triangles;
+    triangulatePolygon(points, corners, triangles);
+    ASSERT_EQ(triangles.size(), static_cast<size_t>(n - 2));
+    for (const auto& t : triangles)
+        for (int32_t index : t) ASSERT_TRUE(index >= 0 && index < n);
 }
