@@ -41,11 +41,15 @@ PlayerOutcome runPlayer(const std::vector<std::string>& args, const std::vector<
         bool replaced = false;
         for (const std::string& change : env)
             replaced |= change.substr(0, change.find('=')) == name;
+        replaced |= name == "ASAN_OPTIONS";
         if (!replaced) environment.push_back(entry);
     }
     for (const std::string& change : env)
         if (change.find('=') != std::string::npos) environment.push_back(change);
 
+    // Under the sanitizers the player's exit leaves allocations of SDL's unloaded driver
+    // modules behind, which no frame can name; the engine's own leaks are checked in-process.
+    environment.push_back("ASAN_OPTIONS=detect_leaks=0");
     const std::string player = std::string(SHOWREEL_BINARY_DIR) + "/showreel";
     std::vector<char*> argv = {const_cast<char*>(player.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
