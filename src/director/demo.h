@@ -73,6 +73,11 @@ public:
     // The timeline pass: turns every timeline line of the script into an event record, with
     // all times made absolute, and sets musicStart and exitTime. It cannot fail.
     void readTimeline();
+    // A "repeat" block is written out once per pass, and a script may ask for 2^31 passes.
+    // The pass reads at most this many lines again for repeats, over the whole script; a
+    // repeat that would go past it ends there, as its last pass would (offset restored).
+    // That is hours of show at one event per tick, and bounds the memory a script can take.
+    static constexpr int64_t kMostRepeatedLines = int64_t{1} << 18;
     // The resource pass: loads every scene, key set, picture, text, key map and the music,
     // showing the progress after each command. False at the first failure.
     bool loadResources();

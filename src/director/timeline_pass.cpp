@@ -38,6 +38,20 @@ struct Demo::TimelineCursor {
     int32_t repeatStep = 0;
     int32_t repeatOffset = 0;
     size_t repeatPosition = 0;
+    int64_t linesRead = 0;       // every line read, repeated ones included
+    int64_t passStartLine = 0;   // linesRead when the current repeat pass began
+    int64_t repeatedLines = 0;   // lines read again by all repeats so far
+
+    // Whether "endrepeat" may start another pass: the count is not used up and the lines
+    // of this pass still fit into the script's budget of repeated lines.
+    bool startAnotherPass() {
+        if (repeatCount < 1) return false;
+        int64_t passLines = linesRead - passStartLine;
+        if (repeatedLines + passLines > Demo::kMostRepeatedLines) return false;
+        repeatedLines += passLines;
+        passStartLine = linesRead;
+        return true;
+    }
 };
 
 void Demo::readTimeline() {
@@ -50,6 +64,7 @@ void Demo::readTimeline() {
         size_t wordStart = position;
         size_t afterWord = script::wordEnd(text, position);
         std::string_view word(text + wordStart, afterWord - wordStart);
+        ++cursor.linesRead;
         size_t searchFrom = readTimelineCommand(word, afterWord, cursor);
         size_t lineEnd = script::findLineEnd(text, searchFrom);
         if (lineEnd == script::kNoLineEnd) return;
@@ -70,8 +85,9 @@ size_t Demo::readTimelineCommand(std::string_view word, size_t position, Timelin
         ArgumentReader(text, position).integer(cursor.repeatCount).integer(cursor.repeatStep);
         cursor.repeatPosition = position;
         cursor.repeatOffset = cursor.offset;
+        cursor.passStartLine = cursor.linesRead;
     } else if (sameWord(word, "endrepeat")) {
-        if (cursor.repeatCount >= 1) {
+        if (cursor.startAnotherPass()) {
             --cursor.repeatCount;
             cursor.offset = addTimes(cursor.offset, cursor.repeatStep);
             return cursor.repeatPosition;  // read on with the line after the "repeat" line

@@ -86,6 +86,34 @@ TEST(Timeline, RepeatCountsAndNesting) {
     }
 }
 
+// A script may ask for two billion passes; the pass stops repeating once the lines it has
+// read again reach the budget, ends that repeat as its last pass would, and reads on.
+TEST(Timeline, HugeRepeatsStopAtTheBudgetAndRestoreTheOffset) {
+    struct Case {
+        const char* name;
+        const char* script;
+        size_t linesPerPass;  // body lines plus the "endrepeat" line
+    };
+    const Case cases[] = {
+        {"one layer per pass", "repeat 2000000000 80\r\nshowpic p 0 1\r\nendrepeat\r\n", 2},
+        {"an empty body", "repeat 2147483647 1\r\nendrepeat\r\n", 1},
+        {"a comment in the body",
+         "repeat 2000000000 0\r\n// note\r\nshowpic p 0 1\r\nendrepeat\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timeline t(std::string(c.script) + "playscene a 5 1\r\nshowpic q 9 10\r\n");
+        const size_t passes = 1 + Demo::kMostRepeatedLines / c.linesPerPass;
+        size_t bodyLayers = 0;
+        for (auto* layer : t.layers()) bodyLayers += layer->pictureName == "p";
+        EXPECT_EQ(bodyLayers, std::string(c.script).find("showpic") == std::string::npos ? 0 : passes);
+        ASSERT_EQ(t.plays().size(), 1u);
+        EXPECT_EQ(t.plays()[0]->start, 5);
+        ASSERT_FALSE(t.layers().empty());
+        EXPECT_EQ(t.layers().back()->start, 9);
+    }
+}
+
 TEST(Timeline, StillLayersWhenTheLastToValueIsMissingOrMinusOne) {
     Timeline t(
         "showpic a 0 10 0.1 0.2 0.3 0.4 0.5\r\n"
