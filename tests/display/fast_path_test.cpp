@@ -22,6 +22,9 @@ struct FastCase {
     int textureSize;    // square; not a power of two exercises the modulo wrap; 0: no texture
     bool alphaFromTexture;
     bool aligned = false;  // screen-aligned quads, v constant along each row
+    Blend srcBlend = Blend::SrcAlpha;
+    Blend destBlend = Blend::InvSrcAlpha;
+    bool perVertexColours = false;  // with diffuse 0 and no texture: Gouraud, not flat
 };
 
 class FastPathTest : public DisplayTest {
@@ -55,7 +58,7 @@ protected:
             const float cx = uniform(-20, 100), cy = uniform(-20, 80), z = uniform(0.1f, 0.9f);
             const uint32_t triangleColour = next();
             for (int k = 0; k < 3; ++k) {
-                const uint32_t colour = c.diffuse ? c.diffuse : c.textureSize ? next() : triangleColour;
+                const uint32_t colour = c.diffuse ? c.diffuse : (c.textureSize || c.perVertexColours) ? next() : triangleColour;
                 Vtx p = vtx(cx + uniform(-30, 30), cy + uniform(-30, 30), colour,
                             uniform(-1.5f, 2.5f), uniform(-1.5f, 2.5f));
                 p.z = z;
@@ -110,6 +113,21 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         {"gouraud diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0, 64, false},
         {"flat colour depth", TextureFilter::Linear, TextureAddress::Wrap, false, false, true, false, 0xFF8040C0u, 0, false},
         {"flat colour depth, one triangle colour each", TextureFilter::Point, TextureAddress::Wrap, false, false, true, true, 0, 0, false},
+        {"point blend, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80FFC080u, 37, true},
+        {"point blend, translucent tint, depth fog", TextureFilter::Point, TextureAddress::Clamp, true, true, true, true, 0x9040FF80u, 64, true},
+        {"bilinear additive, tint", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xC0FFE0A0u, 64, true, false,
+         Blend::SrcAlpha, Blend::One},
+        {"aligned bilinear additive, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true, true,
+         Blend::SrcAlpha, Blend::One},
+        {"point one-one, gouraud", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0, 64, true, false,
+         Blend::One, Blend::One},
+        {"bilinear colour-one, fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, false, true, 0xFFFFFFFFu, 64, true, false,
+         Blend::SrcColor, Blend::One},
+        {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0, false},
+        {"untextured gouraud, depth fog perspective", TextureFilter::Point, TextureAddress::Wrap, false, true, true, true, 0, 0, false, false,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, true},
+        {"untextured gouraud blend, depth", TextureFilter::Point, TextureAddress::Wrap, true, false, true, false, 0, 0, false, false,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, true},
     };
     for (const FastCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,8 +142,8 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         device->setTextureStageState(0, TextureStageState::AlphaArg1, c.alphaFromTexture ? kTaTexture : kTaDiffuse);
         device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
         device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
-        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(c.srcBlend));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(c.destBlend));
         device->setRenderState(RenderState::FogEnable, c.fog ? 1 : 0);
         device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
         device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/display/pixel_formats.h"
+#include "platform/display/quad_channels.h"
 #include "platform/display/texel_quads.h"
 
 namespace display {
@@ -384,6 +385,125 @@ struct Pipeline {
         return std::min(j0, n);
     }
 
+    // One channel of stage 0 for four pixels, as stageValue gives it for one.
+    [[gnu::always_inline]] static inline __m128 stageChannel(StageSource source, __m128 texel, __m128 diffuse) {
+        switch (source) {
+            case StageSource::Texel: return texel;
+            case StageSource::TexelDiffuse: return _mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f));
+            case StageSource::One: return _mm_set1_ps(255.0f);
+            default: return diffuse;
+        }
+    }
+
+    // Four 0xAARRGGBB texels for four pixels at s, t in 1/256 texel units.
+    [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, bool rowConstant, const BilinearRow& row0,
+                                                           __m128i fs, __m128i ft) {
+        if constexpr (Tex == TexMode::Linear) {
+            const Quad16 q = rowConstant ? bilinearQuadInRow(t, row0, fs) : bilinearQuad(t, fs, ft);
+            return _mm_packus_epi16(q.lo, q.hi);
+        } else {
+            return pointTexels(t, fs, ft);
+        }
+    }
+
+    // Blends four source pixels over the destination channels, as colourWithTexelValue does.
+    [[gnu::always_inline]] static inline void blendQuad(QuadChannels& c, const QuadChannels& d) {
+        const __m128 k255 = _mm_set1_ps(1.0f / 255.0f);
+        if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+            const __m128 a = _mm_mul_ps(c.c[3], k255);
+            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(d.c[ch], _mm_mul_ps(_mm_sub_ps(c.c[ch], d.c[ch]), a));
+        } else if constexpr (Blend == BlendMode::OneOne) {
+            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], d.c[ch]);
+        } else if constexpr (Blend == BlendMode::AlphaOne) {
+            const __m128 a = _mm_mul_ps(c.c[3], k255);
+            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(d.c[ch], _mm_mul_ps(c.c[ch], a));
+        } else if constexpr (Blend == BlendMode::ColourOne) {
+            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(d.c[ch], _mm_mul_ps(_mm_mul_ps(c.c[ch], c.c[ch]), k255));
+        }
+    }
+
+    // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in float
+    // channels: every operation of the one-pixel path in the same order, so the pixels come
+    // out exactly the same. Returns how many pixels it did (a multiple of four, or all).
+    static int floatQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
+                          const SpanPlanes& pl, __m128 cBase, __m128 cStep) {
+        if constexpr (Depth != DepthMode::Off) {
+            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return 0;
+        }
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
+        const __m128 lowLimit = _mm_sub_ps(_mm_setzero_ps(), limit);
+        const __m128 one = _mm_set1_ps(1.0f);
+        const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
+        const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
+        const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+        const __m128 fogColour[3] = {_mm_set1_ps(s.fogColour[2]), _mm_set1_ps(s.fogColour[1]), _mm_set1_ps(s.fogColour[0])};
+        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
+        constexpr bool kAlphaWeighted = Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne;
+        const bool skipClear = Tex != TexMode::None && kAlphaWeighted && alphaComesFromTexel(s.alphaSource);
+        alignas(16) float base[4], step[4];
+        _mm_store_ps(base, cBase);
+        _mm_store_ps(step, cStep);
+        const bool rowConstant = Tex == TexMode::Linear && !Persp && pl.tStep == 0.0f;
+        BilinearRow row0{nullptr, nullptr, _mm_setzero_si128()};
+        if (rowConstant)
+            row0 = bilinearRow(s.texture, _mm_cvtss_si32(_mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(pl.t), lowLimit), limit), scale)));
+        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
+        int j0 = 0;
+        for (; j0 < end; j0 += 4) {
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            const __m128 valid = j0 + 4 <= n ? _mm_castsi128_ps(_mm_set1_epi32(-1))
+                                             : _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n)));
+            int mask = _mm_movemask_ps(valid);
+            if constexpr (Depth != DepthMode::Off) {
+                mask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
+                if (mask == 0) continue;
+            }
+            __m128 inv = one;
+            if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+            QuadChannels diffuse;
+            for (int ch = 0; ch < 4; ++ch) {
+                diffuse.c[ch] = _mm_set1_ps(base[ch]);
+                if constexpr (Gouraud) {
+                    diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
+                    if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
+                }
+            }
+            QuadChannels texel = diffuse;
+            if constexpr (Tex != TexMode::None) {
+                __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.s), _mm_mul_ps(_mm_set1_ps(pl.sStep), fj)), inv);
+                __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
+                sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale);
+                tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
+                const __m128i texels = quadTexels(s.texture, rowConstant, row0, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+                if (skipClear) {
+                    const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128());
+                    mask &= ~_mm_movemask_ps(_mm_castsi128_ps(clear));
+                    if (mask == 0) continue;
+                }
+                texel = unpackQuad(texels);
+            }
+            QuadChannels c;
+            for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(s.colourSource, texel.c[ch], diffuse.c[ch]);
+            c.c[3] = stageChannel(s.alphaSource, texel.c[3], diffuse.c[3]);
+            if constexpr (Fog) {
+                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
+                const __m128 f = _mm_min_ps(_mm_max_ps(_mm_mul_ps(fog, _mm_set1_ps(1.0f / 255.0f)), _mm_setzero_ps()), one);
+                const __m128 keep = _mm_sub_ps(one, f);
+                for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
+            }
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+            if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
+            __m128i colour = _mm_and_si128(packQuad(c), writeMask);
+            if (mask != 0xF) {
+                const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
+                colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, _mm_loadu_si128(out)));
+            }
+            _mm_storeu_si128(out, colour);
+        }
+        return std::min(j0, n);
+    }
+
     static void span(const RasterState& s, const Planes& p, int y, int x0, int x1) {
         const float fy = static_cast<float>(y) - p.y0;
         const float fx = static_cast<float>(x0) - p.x0;
@@ -418,10 +538,15 @@ struct Pipeline {
         }
         if constexpr (Tex != TexMode::None) {
             int done = 0;
+            const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
+            bool quadsDone = false;
             if constexpr (kQuadBlend) {
-                if (texelPassesThrough(s, cBase))
-                    done = texelQuads(s, row, depthRow, n, room, SpanPlanes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep});
+                if (texelPassesThrough(s, cBase)) {
+                    done = texelQuads(s, row, depthRow, n, room, planes);
+                    quadsDone = true;
+                }
             }
+            if (!quadsDone) done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep);
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
             const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
@@ -472,7 +597,10 @@ struct Pipeline {
             }
             return;
         }
-        for (int j = 0; j < n; ++j) {
+        const int done = floatQuads(s, row, depthRow, n, room,
+                                    SpanPlanes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep},
+                                    cBase, cStep);
+        for (int j = done; j < n; ++j) {
             const float fj = static_cast<float>(j);
             if constexpr (Depth != DepthMode::Off) {
                 if (!depthPasses(s, depthRow + j, zBase + zStep * fj)) continue;

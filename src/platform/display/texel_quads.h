@@ -161,8 +161,8 @@ inline BilinearRow bilinearRow(const TextureView& t, int ft) {
                   mix16(mix16(tl23, tr23, wx.hi), mix16(bl23, br23, wx.hi), row.wy)};
 }
 
-// Point filter of four pixels at s, t in 1/256 texel units.
-[[gnu::always_inline]] inline Quad16 pointQuad(const TextureView& t, __m128i fs, __m128i ft) {
+// Point filter of four pixels at s, t in 1/256 texel units: four 0xAARRGGBB texels.
+[[gnu::always_inline]] inline __m128i pointTexels(const TextureView& t, __m128i fs, __m128i ft) {
     alignas(16) int xs[4], ys[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_srai_epi32(fs, 8));
     _mm_store_si128(reinterpret_cast<__m128i*>(ys), _mm_srai_epi32(ft, 8));
@@ -172,8 +172,13 @@ inline BilinearRow bilinearRow(const TextureView& t, int ft) {
         const int y = addressLane(ys[k], t.height, t.wrapMaskV, t.clampV);
         c[k] = t.texels[y * t.width + x];
     }
+    return _mm_unpacklo_epi64(texelPair(c[0], c[1]), texelPair(c[2], c[3]));
+}
+
+// The same in 16-bit lanes.
+[[gnu::always_inline]] inline Quad16 pointQuad(const TextureView& t, __m128i fs, __m128i ft) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i packed = _mm_unpacklo_epi64(texelPair(c[0], c[1]), texelPair(c[2], c[3]));
+    const __m128i packed = pointTexels(t, fs, ft);
     return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
 }
 
