@@ -123,6 +123,10 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
          Blend::One, Blend::One},
         {"bilinear colour-one, fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, false, true, 0xFFFFFFFFu, 64, true, false,
          Blend::SrcColor, Blend::One},
+        {"aligned bilinear additive, constant alpha", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xC0FFFFFFu, 64, false, true,
+         Blend::SrcAlpha, Blend::One},
+        {"point blend, constant alpha, depth perspective", TextureFilter::Point, TextureAddress::Wrap, true, false, true, true, 0x80FFFFFFu, 37, false},
+        {"aligned point blend, translucent tint", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x70FFFFFFu, 64, true, true},
         {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0, false},
         {"untextured gouraud, depth fog perspective", TextureFilter::Point, TextureAddress::Wrap, false, true, true, true, 0, 0, false, false,
          Blend::SrcAlpha, Blend::InvSrcAlpha, true},
@@ -138,7 +142,7 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         device->setTextureStageState(0, TextureStageState::AddressU, static_cast<uint32_t>(c.address));
         device->setTextureStageState(0, TextureStageState::AddressV, static_cast<uint32_t>(c.address));
         device->setTextureStageState(0, TextureStageState::AlphaOp,
-                                     static_cast<uint32_t>(c.textureSize ? TextureOp::Modulate : TextureOp::SelectArg1));
+                                     static_cast<uint32_t>(c.textureSize && c.alphaFromTexture ? TextureOp::Modulate : TextureOp::SelectArg1));
         device->setTextureStageState(0, TextureStageState::AlphaArg1, c.alphaFromTexture ? kTaTexture : kTaDiffuse);
         device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
         device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);

@@ -286,24 +286,47 @@ struct Pipeline {
 
     // The blends the quad loop does in integer lanes. Fog before a blend stays in the float
     // path: rounding between the two would move results by one.
-    static constexpr bool kQuadBlend = Blend == BlendMode::Off || (Blend == BlendMode::AlphaInvAlpha && !Fog);
+    static constexpr bool kQuadBlend =
+        Blend == BlendMode::Off || ((Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) && !Fog);
+    static constexpr bool kAlphaWeighted = Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne;
 
     // Bases and steps of the scalar planes along one span.
     struct SpanPlanes {
         float z, zStep, w, wStep, fog, fogStep, s, sStep, t, tStep;
     };
 
-    // True when stage 0 hands the texel on unchanged: texel sources only, or texel times a
-    // constant white diffuse. The quad loop then needs no per-pixel diffuse.
-    static bool texelPassesThrough(const RasterState& s, __m128 diffuse) {
-        auto texelOnly = [](StageSource src) { return src == StageSource::Texel || src == StageSource::TexelDiffuse; };
-        if (!texelOnly(s.colourSource) || !texelOnly(s.alphaSource)) return false;
+    // Whether the integer quad loop gives exactly what the float arithmetic does: the stage's
+    // colour is the texel (alone, or times a constant white), and its alpha the texel's or one
+    // whole number for the span. Every blended value is then a quotient of whole numbers by
+    // 255, never half way between two integers, so rounding once in integers agrees.
+    struct IntegerStage {
+        bool usable = false;
+        bool constantAlpha = false;  // else the texel's alpha
+        int alpha = 0;
+    };
+
+    static IntegerStage integerStage(const RasterState& s, __m128 diffuse) {
         if constexpr (Depth != DepthMode::Off) {
-            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return false;
+            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return {};
         }
-        if (s.colourSource == StageSource::Texel && s.alphaSource == StageSource::Texel) return true;
-        if constexpr (Gouraud) return false;
-        return _mm_movemask_ps(_mm_cmpeq_ps(diffuse, _mm_set1_ps(255.0f))) == 0xF;
+        alignas(16) float d[4];
+        _mm_store_ps(d, diffuse);
+        const bool flat = !Gouraud;
+        const bool whiteColour = flat && d[0] == 255.0f && d[1] == 255.0f && d[2] == 255.0f;
+        if (s.colourSource != StageSource::Texel && !(s.colourSource == StageSource::TexelDiffuse && whiteColour))
+            return {};
+        switch (s.alphaSource) {
+            case StageSource::Texel: return {true, false, 0};
+            case StageSource::TexelDiffuse:
+                if (flat && d[3] == 255.0f) return {true, false, 0};
+                return {};
+            case StageSource::Diffuse:
+                if (flat && d[3] >= 0.0f && d[3] <= 255.0f && d[3] == std::floor(d[3]))
+                    return {true, true, static_cast<int>(d[3])};
+                return {};
+            case StageSource::One: return {true, true, 255};
+            default: return {};
+        }
     }
 
     // Fog of one pixel held in 16-bit lanes, in the same float arithmetic as the per-pixel
@@ -313,10 +336,56 @@ struct Pipeline {
         return _mm_cvtps_epi32(_mm_add_ps(c, _mm_mul_ps(keep, _mm_sub_ps(fogColour, c))));
     }
 
-    // Four pixels at a time through fetch, fog, depth, blend and write, for a stage that passes
-    // the texel through. Returns how many pixels it did (a multiple of four).
+    // The texel rows of a span whose t does not change along it (no perspective, t constant
+    // along x, as on screen-aligned quads): worked out once per span instead of per quad.
+    struct SpanRows {
+        bool constant = false;
+        BilinearRow bilinear{nullptr, nullptr, _mm_setzero_si128()};
+        const uint32_t* point = nullptr;
+    };
+
+    static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl) {
+        SpanRows rows;
+        rows.constant = Tex != TexMode::None && !Persp && pl.tStep == 0.0f;
+        if (!rows.constant) return rows;
+        const float limit = 4.0e6f;
+        const int ft = _mm_cvtss_si32(_mm_set_ss(std::min(std::max(pl.t, -limit), limit) * 256.0f));
+        if constexpr (Tex == TexMode::Linear) rows.bilinear = bilinearRow(t, ft);
+        else rows.point = pointRow(t, ft);
+        return rows;
+    }
+
+    // Four 0xAARRGGBB texels for four pixels at s, t in 1/256 texel units.
+    [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
+        if constexpr (Tex == TexMode::Linear) {
+            const Quad16 q = rows.constant ? bilinearQuadInRow(t, rows.bilinear, fs) : bilinearQuad(t, fs, ft);
+            return _mm_packus_epi16(q.lo, q.hi);
+        } else {
+            return rows.constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
+        }
+    }
+
+    // The same texels in 16-bit lanes.
+    [[gnu::always_inline]] static inline Quad16 quadTexels16(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
+        if constexpr (Tex == TexMode::Linear) {
+            return rows.constant ? bilinearQuadInRow(t, rows.bilinear, fs) : bilinearQuad(t, fs, ft);
+        } else {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i packed = rows.constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
+            return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
+        }
+    }
+
+    // Lanes (bit k for pixel k) whose texel has alpha 0.
+    [[gnu::always_inline]] static inline int clearTexels(__m128i texels) {
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128())));
+    }
+
+    // Four pixels at a time through fetch, fog, depth, blend and write, for a stage the
+    // integer lanes reproduce exactly (see integerStage). Returns how many pixels it did (a
+    // multiple of four, or all).
     static int texelQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
-                          const SpanPlanes& pl) {
+                          const SpanPlanes& pl, const IntegerStage& stage) {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
         const __m128 lowLimit = _mm_sub_ps(_mm_setzero_ps(), limit);
@@ -326,15 +395,15 @@ struct Pipeline {
         const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
         const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
         const __m128i zero = _mm_setzero_si128();
+        // The constant alpha in the alpha lane of each pixel, and the mask keeping the others.
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i constantAlpha = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(stage.alpha)));
+        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
+        const bool skipClear = kAlphaWeighted && !stage.constantAlpha;
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        // Without perspective and with t constant along the span, every quad reads the same
-        // two texel rows: t as the loop below would work it out for any pixel.
-        const bool rowConstant = !Persp && pl.tStep == 0.0f;
-        BilinearRow row0{nullptr, nullptr, _mm_setzero_si128()};
-        if (Tex == TexMode::Linear && rowConstant)
-            row0 = bilinearRow(s.texture, _mm_cvtss_si32(_mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(pl.t), lowLimit), limit), scale)));
+        const SpanRows rows = spanRows(s.texture, pl);
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
@@ -351,12 +420,14 @@ struct Pipeline {
             __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
             sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale);
             tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
-            Quad16 c;
-            if constexpr (Tex == TexMode::Linear) {
-                c = rowConstant ? bilinearQuadInRow(s.texture, row0, _mm_cvtps_epi32(sv))
-                                : bilinearQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
-            } else {
-                c = pointQuad(s.texture, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+            Quad16 c = quadTexels16(s.texture, rows, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+            if (skipClear) {
+                mask &= ~clearTexels(_mm_packus_epi16(c.lo, c.hi));
+                if (mask == 0) continue;
+            }
+            if (stage.constantAlpha) {
+                c.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.lo), constantAlpha);
+                c.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.hi), constantAlpha);
             }
             if constexpr (Fog) {
                 const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
@@ -370,10 +441,15 @@ struct Pipeline {
                 c.hi = _mm_packs_epi32(fogPixel(c.hi, k2, fogColour), fogPixel(_mm_unpackhi_epi64(c.hi, zero), k3, fogColour));
             }
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-            if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+            if constexpr (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) {
                 const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
-                c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
-                c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
+                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                    c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
+                    c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
+                } else {
+                    c.lo = blendAlphaOne(c.lo, _mm_unpacklo_epi8(d, zero));
+                    c.hi = blendAlphaOne(c.hi, _mm_unpackhi_epi8(d, zero));
+                }
             }
             __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
             if (mask != 0xF) {
@@ -392,17 +468,6 @@ struct Pipeline {
             case StageSource::TexelDiffuse: return _mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f));
             case StageSource::One: return _mm_set1_ps(255.0f);
             default: return diffuse;
-        }
-    }
-
-    // Four 0xAARRGGBB texels for four pixels at s, t in 1/256 texel units.
-    [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, bool rowConstant, const BilinearRow& row0,
-                                                           __m128i fs, __m128i ft) {
-        if constexpr (Tex == TexMode::Linear) {
-            const Quad16 q = rowConstant ? bilinearQuadInRow(t, row0, fs) : bilinearQuad(t, fs, ft);
-            return _mm_packus_epi16(q.lo, q.hi);
-        } else {
-            return pointTexels(t, fs, ft);
         }
     }
 
@@ -439,15 +504,11 @@ struct Pipeline {
         const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
         const __m128 fogColour[3] = {_mm_set1_ps(s.fogColour[2]), _mm_set1_ps(s.fogColour[1]), _mm_set1_ps(s.fogColour[0])};
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
-        constexpr bool kAlphaWeighted = Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne;
         const bool skipClear = Tex != TexMode::None && kAlphaWeighted && alphaComesFromTexel(s.alphaSource);
         alignas(16) float base[4], step[4];
         _mm_store_ps(base, cBase);
         _mm_store_ps(step, cStep);
-        const bool rowConstant = Tex == TexMode::Linear && !Persp && pl.tStep == 0.0f;
-        BilinearRow row0{nullptr, nullptr, _mm_setzero_si128()};
-        if (rowConstant)
-            row0 = bilinearRow(s.texture, _mm_cvtss_si32(_mm_mul_ss(_mm_min_ss(_mm_max_ss(_mm_set_ss(pl.t), lowLimit), limit), scale)));
+        const SpanRows rows = spanRows(s.texture, pl);
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
@@ -475,10 +536,9 @@ struct Pipeline {
                 __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
                 sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale);
                 tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
-                const __m128i texels = quadTexels(s.texture, rowConstant, row0, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+                const __m128i texels = quadTexels(s.texture, rows, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
                 if (skipClear) {
-                    const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128());
-                    mask &= ~_mm_movemask_ps(_mm_castsi128_ps(clear));
+                    mask &= ~clearTexels(texels);
                     if (mask == 0) continue;
                 }
                 texel = unpackQuad(texels);
@@ -541,8 +601,9 @@ struct Pipeline {
             const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
             bool quadsDone = false;
             if constexpr (kQuadBlend) {
-                if (texelPassesThrough(s, cBase)) {
-                    done = texelQuads(s, row, depthRow, n, room, planes);
+                const IntegerStage stage = integerStage(s, cBase);
+                if (stage.usable) {
+                    done = texelQuads(s, row, depthRow, n, room, planes, stage);
                     quadsDone = true;
                 }
             }

@@ -161,18 +161,52 @@ inline BilinearRow bilinearRow(const TextureView& t, int ft) {
                   mix16(mix16(tl23, tr23, wx.hi), mix16(bl23, br23, wx.hi), row.wy)};
 }
 
+// Lanes whose index lies in 0..size-1, as a byte mask (0xFFFF when all four do).
+[[gnu::always_inline]] inline int insideLanes(__m128i k, int size) {
+    return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(-1)), _mm_cmplt_epi32(k, _mm_set1_epi32(size))));
+}
+
+[[gnu::always_inline]] inline __m128i gatherTexels(const uint32_t* base, const int (&at)[4]) {
+    return _mm_unpacklo_epi64(texelPair(base[at[0]], base[at[1]]), texelPair(base[at[2]], base[at[3]]));
+}
+
 // Point filter of four pixels at s, t in 1/256 texel units: four 0xAARRGGBB texels.
 [[gnu::always_inline]] inline __m128i pointTexels(const TextureView& t, __m128i fs, __m128i ft) {
+    __m128i x = _mm_srai_epi32(fs, 8), y = _mm_srai_epi32(ft, 8);
+    if (!t.clampU && t.wrapMaskU >= 0) x = _mm_and_si128(x, _mm_set1_epi32(t.wrapMaskU));
+    if (!t.clampV && t.wrapMaskV >= 0) y = _mm_and_si128(y, _mm_set1_epi32(t.wrapMaskV));
     alignas(16) int xs[4], ys[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), _mm_srai_epi32(fs, 8));
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), _mm_srai_epi32(ft, 8));
-    uint32_t c[4];
-    for (int k = 0; k < 4; ++k) {
-        const int x = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
-        const int y = addressLane(ys[k], t.height, t.wrapMaskV, t.clampV);
-        c[k] = t.texels[y * t.width + x];
+    if ((insideLanes(x, t.width) & insideLanes(y, t.height)) == 0xFFFF) {
+        // Every lane inside the texture: index y width + x, four lanes at once.
+        const __m128i width = _mm_set1_epi32(t.width);
+        const __m128i even = _mm_mul_epu32(y, width), odd = _mm_mul_epu32(_mm_srli_epi64(y, 32), width);
+        const __m128i index = _mm_add_epi32(x, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), index);
+        return gatherTexels(t.texels, xs);
     }
-    return _mm_unpacklo_epi64(texelPair(c[0], c[1]), texelPair(c[2], c[3]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+    for (int k = 0; k < 4; ++k)
+        xs[k] = addressLane(ys[k], t.height, t.wrapMaskV, t.clampV) * t.width +
+                addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
+    return gatherTexels(t.texels, xs);
+}
+
+// The texel row of a point-sampled span whose t does not change along it.
+inline const uint32_t* pointRow(const TextureView& t, int ft) {
+    return t.texels + addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV) * t.width;
+}
+
+// pointTexels for four pixels of one texel row.
+[[gnu::always_inline]] inline __m128i pointTexelsInRow(const TextureView& t, const uint32_t* row, __m128i fs) {
+    __m128i x = _mm_srai_epi32(fs, 8);
+    if (!t.clampU && t.wrapMaskU >= 0) x = _mm_and_si128(x, _mm_set1_epi32(t.wrapMaskU));
+    alignas(16) int xs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+    if (insideLanes(x, t.width) != 0xFFFF)
+        for (int k = 0; k < 4; ++k) xs[k] = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
+    return gatherTexels(row, xs);
 }
 
 // The same in 16-bit lanes.
@@ -195,6 +229,13 @@ inline BilinearRow bilinearRow(const TextureView& t, int ft) {
     const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
     const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
     return divide255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, ia)));
+}
+
+// Source alpha, one: d + round(c a / 255) per channel, saturated when packed; c and a are
+// whole numbers, so this is the float form's rounded value.
+[[gnu::always_inline]] inline __m128i blendAlphaOne(__m128i c, __m128i d) {
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
+    return _mm_add_epi16(d, divide255(_mm_mullo_epi16(c, a)));
 }
 
 }  // namespace display
