@@ -45,9 +45,10 @@ inline uint32_t sampleTexture(const TextureView& t, float u, float v) {
     const int ya = addressTexel(y0, t.height, t.clampV), yb = addressTexel(y0 + 1, t.height, t.clampV);
     const uint32_t* rowA = t.texels + static_cast<size_t>(ya) * static_cast<size_t>(t.width);
     const uint32_t* rowB = t.texels + static_cast<size_t>(yb) * static_cast<size_t>(t.width);
-    const uint32_t top = lerpArgb(rowA[xa], rowA[xb], fx);
-    const uint32_t bottom = lerpArgb(rowB[xa], rowB[xb], fx);
-    return lerpArgb(top, bottom, fy);
+    // Down each column first, then across, truncating after each step.
+    const uint32_t left = lerpArgb(rowA[xa], rowB[xa], fy);
+    const uint32_t right = lerpArgb(rowA[xb], rowB[xb], fy);
+    return lerpArgb(left, right, fx);
 }
 
 }  // namespace display

@@ -70,53 +70,13 @@ template <TexMode Tex>
         const int yb = addressIndex(y0 + 1, t.height, t.wrapMaskV, t.clampV);
         const uint32_t* rowA = t.texels + ya * t.width;
         const uint32_t* rowB = t.texels + yb * t.width;
-        return lerpArgb(lerpArgb(rowA[xa], rowA[xb], fx), lerpArgb(rowB[xa], rowB[xb], fx), fy);
+        return lerpArgb(lerpArgb(rowA[xa], rowB[xa], fy), lerpArgb(rowA[xb], rowB[xb], fy), fx);
     }
 }
 
-// Bilinear filter of level 0 in 16-bit lanes: the result is the filtered texel as four floats
-// (blue, green, red, alpha), the same values the scalar filter gives.
+// Bilinear filter of level 0 as four floats (blue, green, red, alpha).
 [[gnu::always_inline]] inline __m128 bilinearFixed(const TextureView& t, int fs, int ft) {
-    const int sx = fs - 128, sy = ft - 128;
-    const int x0 = sx >> 8, y0 = sy >> 8;
-    const int fx = sx & 255, fy = sy & 255;
-    int xa, xb, ya, yb;
-    if (static_cast<unsigned>(x0) < static_cast<unsigned>(t.width - 1)) {
-        xa = x0;
-        xb = x0 + 1;
-    } else {
-        xa = addressIndex(x0, t.width, t.wrapMaskU, t.clampU);
-        xb = addressIndex(x0 + 1, t.width, t.wrapMaskU, t.clampU);
-    }
-    if (static_cast<unsigned>(y0) < static_cast<unsigned>(t.height - 1)) {
-        ya = y0;
-        yb = y0 + 1;
-    } else {
-        ya = addressIndex(y0, t.height, t.wrapMaskV, t.clampV);
-        yb = addressIndex(y0 + 1, t.height, t.wrapMaskV, t.clampV);
-    }
-    const uint32_t* rowA = t.texels + ya * t.width;
-    const uint32_t* rowB = t.texels + yb * t.width;
-    const __m128i zero = _mm_setzero_si128();
-    // Lanes 0-3: left texel, lanes 4-7: right texel, 16 bits per channel.
-    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(rowA[xa])),
-                                                             _mm_cvtsi32_si128(static_cast<int>(rowA[xb]))), zero);
-    const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(rowB[xa])),
-                                                                _mm_cvtsi32_si128(static_cast<int>(rowB[xb]))), zero);
-    // The scalar filter mixes horizontally first, then vertically, truncating after each step.
-    const __m128i wx = _mm_set_epi16(static_cast<short>(fx), static_cast<short>(fx), static_cast<short>(fx),
-                                     static_cast<short>(fx), static_cast<short>(256 - fx), static_cast<short>(256 - fx),
-                                     static_cast<short>(256 - fx), static_cast<short>(256 - fx));
-    const __m128i pt = _mm_mullo_epi16(top, wx), pb = _mm_mullo_epi16(bottom, wx);
-    // Sum of left and right products per channel, then >> 8.
-    const __m128i h = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(pt, pb), _mm_unpackhi_epi64(pt, pb)), 8);
-    // h lanes 0-3: top row mixed, lanes 4-7: bottom row mixed.
-    const __m128i wy = _mm_set_epi16(static_cast<short>(fy), static_cast<short>(fy), static_cast<short>(fy),
-                                     static_cast<short>(fy), static_cast<short>(256 - fy), static_cast<short>(256 - fy),
-                                     static_cast<short>(256 - fy), static_cast<short>(256 - fy));
-    const __m128i pv = _mm_mullo_epi16(h, wy);
-    const __m128i v = _mm_srli_epi16(_mm_add_epi16(pv, _mm_unpackhi_epi64(pv, pv)), 8);
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero));
+    return unpackArgb(fetchFixed<TexMode::Linear>(t, fs, ft));
 }
 
 template <TexMode Tex>
@@ -342,37 +302,58 @@ struct Pipeline {
         bool constant = false;
         BilinearRow bilinear{nullptr, nullptr, _mm_setzero_si128()};
         const uint32_t* point = nullptr;
+        const MixedColumns* mixed = nullptr;  // the bilinear row's columns, mixed down
     };
 
-    static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl) {
+    // s in 1/256 texel units at pixel j of a span without perspective, as the quad loops
+    // work it out.
+    static int fixedS(const SpanPlanes& pl, int j) {
+        const float limit = 4.0e6f;
+        const float v = pl.s + pl.sStep * static_cast<float>(j);
+        return _mm_cvtss_si32(_mm_set_ss(std::min(std::max(v, -limit), limit) * 256.0f));
+    }
+
+    // `lanes` is how many pixels the quad loop fetches for (a multiple of four). A bilinear
+    // span whose columns are not many more than its pixels gets them mixed down into `storage`.
+    static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes, MixedColumns& storage) {
         SpanRows rows;
         rows.constant = Tex != TexMode::None && !Persp && pl.tStep == 0.0f;
         if (!rows.constant) return rows;
         const float limit = 4.0e6f;
         const int ft = _mm_cvtss_si32(_mm_set_ss(std::min(std::max(pl.t, -limit), limit) * 256.0f));
-        if constexpr (Tex == TexMode::Linear) rows.bilinear = bilinearRow(t, ft);
-        else rows.point = pointRow(t, ft);
+        if constexpr (Tex == TexMode::Linear) {
+            rows.bilinear = bilinearRow(t, ft);
+            if (lanes > 0) {
+                // s is monotonic along the span: its ends bound every column, one spare each side.
+                const int a = (fixedS(pl, 0) - 128) >> 8, b = (fixedS(pl, lanes - 1) - 128) >> 8;
+                const int first = std::min(a, b) - 1, count = std::max(a, b) - std::min(a, b) + 4;
+                if (count <= 2 * lanes + 8 && mixColumns(t, rows.bilinear, first, count, storage)) rows.mixed = &storage;
+            }
+        } else {
+            rows.point = pointRow(t, ft);
+        }
         return rows;
     }
 
-    // Four 0xAARRGGBB texels for four pixels at s, t in 1/256 texel units.
-    [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
-        if constexpr (Tex == TexMode::Linear) {
-            const Quad16 q = rows.constant ? bilinearQuadInRow(t, rows.bilinear, fs) : bilinearQuad(t, fs, ft);
-            return _mm_packus_epi16(q.lo, q.hi);
-        } else {
-            return rows.constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
-        }
-    }
-
-    // The same texels in 16-bit lanes.
+    // Four texels for four pixels at s, t in 1/256 texel units, in 16-bit lanes.
     [[gnu::always_inline]] static inline Quad16 quadTexels16(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
         if constexpr (Tex == TexMode::Linear) {
+            if (rows.mixed) return bilinearQuadMixed(*rows.mixed, fs);
             return rows.constant ? bilinearQuadInRow(t, rows.bilinear, fs) : bilinearQuad(t, fs, ft);
         } else {
             const __m128i zero = _mm_setzero_si128();
             const __m128i packed = rows.constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
             return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
+        }
+    }
+
+    // The same texels as four 0xAARRGGBB words.
+    [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
+        if constexpr (Tex == TexMode::Linear) {
+            const Quad16 q = quadTexels16(t, rows, fs, ft);
+            return _mm_packus_epi16(q.lo, q.hi);
+        } else {
+            return rows.constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
         }
     }
 
@@ -403,7 +384,8 @@ struct Pipeline {
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        const SpanRows rows = spanRows(s.texture, pl);
+        MixedColumns mixed;
+        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixed);
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
@@ -508,8 +490,9 @@ struct Pipeline {
         alignas(16) float base[4], step[4];
         _mm_store_ps(base, cBase);
         _mm_store_ps(step, cStep);
-        const SpanRows rows = spanRows(s.texture, pl);
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
+        MixedColumns mixed;
+        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixed);
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));

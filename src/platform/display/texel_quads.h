@@ -109,9 +109,9 @@ struct Quad16 {
     __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
     splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
     splitPairs(bottom[0], bottom[1], bottom[2], bottom[3], bl01, br01, bl23, br23);
-    // Horizontally first, then vertically, truncating after each step like the scalar filter.
-    return Quad16{mix16(mix16(tl01, tr01, wx.lo), mix16(bl01, br01, wx.lo), wy.lo),
-                  mix16(mix16(tl23, tr23, wx.hi), mix16(bl23, br23, wx.hi), wy.hi)};
+    // Down each column first, then across, truncating after each step like the scalar filter.
+    return Quad16{mix16(mix16(tl01, bl01, wy.lo), mix16(tr01, br01, wy.lo), wx.lo),
+                  mix16(mix16(tl23, bl23, wy.hi), mix16(tr23, br23, wy.hi), wx.hi)};
 }
 
 // The two texel rows and the vertical weight of a span whose t does not change along it (a
@@ -157,8 +157,58 @@ inline BilinearRow bilinearRow(const TextureView& t, int ft) {
     __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
     splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
     splitPairs(bottom[0], bottom[1], bottom[2], bottom[3], bl01, br01, bl23, br23);
-    return Quad16{mix16(mix16(tl01, tr01, wx.lo), mix16(bl01, br01, wx.lo), row.wy),
-                  mix16(mix16(tl23, tr23, wx.hi), mix16(bl23, br23, wx.hi), row.wy)};
+    return Quad16{mix16(mix16(tl01, bl01, row.wy), mix16(tr01, br01, row.wy), wx.lo),
+                  mix16(mix16(tl23, bl23, row.wy), mix16(tr23, br23, row.wy), wx.hi)};
+}
+
+// The texel columns a span of constant t reads, mixed down once per span: entry i holds, in
+// 16-bit lanes, the vertical mix of the column that raw index first + i addresses. Each pixel
+// then only mixes two neighbouring entries across, with the same values as bilinearQuadInRow.
+struct MixedColumns {
+    static constexpr int kMost = 2048;
+    int first = 0;
+    int count = 0;
+    alignas(16) uint16_t lanes[(kMost + 2) * 4];
+};
+
+// Fills `out` with the columns first .. first + count - 1 of `row`; false when there are too many.
+inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, int count, MixedColumns& out) {
+    if (count < 2 || count > MixedColumns::kMost) return false;
+    out.first = first;
+    out.count = count;
+    const __m128i zero = _mm_setzero_si128();
+    const bool inside = first >= 0 && first + count <= t.width;  // no addressing needed
+    for (int i = 0; i < count; i += 2) {
+        __m128i top, bottom;
+        if (inside && i + 1 < count) {
+            top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.rowA + first + i));
+            bottom = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.rowB + first + i));
+        } else {
+            const int a = addressLane(first + i, t.width, t.wrapMaskU, t.clampU);
+            const int b = addressLane(first + i + 1, t.width, t.wrapMaskU, t.clampU);
+            top = texelPair(row.rowA[a], row.rowA[b]);
+            bottom = texelPair(row.rowB[a], row.rowB[b]);
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(out.lanes + i * 4),
+                        mix16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), row.wy));
+    }
+    return true;
+}
+
+// bilinearQuadInRow from the mixed columns: every lane's column and the next lie in `m`.
+[[gnu::always_inline]] inline Quad16 bilinearQuadMixed(const MixedColumns& m, __m128i fs) {
+    const __m128i sx = _mm_sub_epi32(fs, _mm_set1_epi32(128));
+    const __m128i index = _mm_sub_epi32(_mm_srai_epi32(sx, 8), _mm_set1_epi32(m.first));
+    const Quad16 wx = spreadWeights(_mm_and_si128(sx, _mm_set1_epi32(255)));
+    alignas(16) int at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+    // Each load holds a lane's column and the next one.
+    const __m128i q0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.lanes + at[0] * 4));
+    const __m128i q1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.lanes + at[1] * 4));
+    const __m128i q2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.lanes + at[2] * 4));
+    const __m128i q3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.lanes + at[3] * 4));
+    return Quad16{mix16(_mm_unpacklo_epi64(q0, q1), _mm_unpackhi_epi64(q0, q1), wx.lo),
+                  mix16(_mm_unpacklo_epi64(q2, q3), _mm_unpackhi_epi64(q2, q3), wx.hi)};
 }
 
 // Lanes whose index lies in 0..size-1, as a byte mask (0xFFFF when all four do).
