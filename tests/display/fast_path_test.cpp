@@ -25,6 +25,7 @@ struct FastCase {
     Blend srcBlend = Blend::SrcAlpha;
     Blend destBlend = Blend::InvSrcAlpha;
     bool perVertexColours = false;  // with diffuse 0 and no texture: Gouraud, not flat
+    bool sparse = false;            // texels mostly of alpha 0, in runs, like a glyph sheet
 };
 
 class FastPathTest : public DisplayTest {
@@ -97,6 +98,12 @@ uint32_t noise(int x, int y) {
     return h ^ (h >> 15);
 }
 
+// Runs of clear texels between short opaque strokes.
+uint32_t sparse(int x, int y) {
+    const uint32_t n = noise(x, y);
+    return ((x / 3 + y / 2) % 5 == 0) ? (n | 0x80000000u) : (n & 0x00FFFFFFu);
+}
+
 TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
     const FastCase cases[] = {
         {"bilinear blend, white", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true},
@@ -127,6 +134,12 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
          Blend::SrcAlpha, Blend::One},
         {"point blend, constant alpha, depth perspective", TextureFilter::Point, TextureAddress::Wrap, true, false, true, true, 0x80FFFFFFu, 37, false},
         {"aligned point blend, translucent tint", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x70FFFFFFu, 64, true, true},
+        {"aligned point blend, sparse texels", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
+        {"aligned point blend, translucent tint, sparse texels", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x70FFFFFFu, 37, true, true,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
+        {"aligned point additive, sparse texels, npot wrap", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true, true,
+         Blend::SrcAlpha, Blend::One, false, true},
         {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0, false},
         {"untextured gouraud, depth fog perspective", TextureFilter::Point, TextureAddress::Wrap, false, true, true, true, 0, 0, false, false,
          Blend::SrcAlpha, Blend::InvSrcAlpha, true},
@@ -135,7 +148,7 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
     };
     for (const FastCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Texture* t = c.textureSize ? makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8, noise) : nullptr;
+        Texture* t = c.textureSize ? makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8, c.sparse ? sparse : noise) : nullptr;
         device->setTexture(0, t);
         device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(c.filter));
         device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(c.filter));

@@ -362,6 +362,28 @@ struct Pipeline {
         return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128())));
     }
 
+    // After a quad at j0 whose four texels are all clear, on a point-sampled span of constant
+    // t: the texels that follow in the row are looked at directly, and the quads that could
+    // only meet clear ones are passed over. Returns the j0 the quad loop goes on from (before
+    // its own step of four), so the next quad it draws is the first that may show something.
+    static int passClearTexels(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int j0, int end) {
+        const int lastQuad = ((end + 3) & ~3) - 4;
+        if (pl.sStep == 0.0f) return std::max(j0, lastQuad);  // one texel for the whole span
+        if (!(pl.sStep > 0.0f)) return j0;
+        int r = (fixedS(pl, j0 + 3) >> 8) + 1;
+        if (r < 0) return j0;
+        // Look no further than the span's own last texel.
+        const int stop = std::min(t.width, (fixedS(pl, lastQuad + 3) >> 8) + 1);
+        while (r < stop && (rows.point[r] >> 24) == 0) ++r;
+        // Every pixel whose texel index lies below r is clear: s grows along the span, so the
+        // pixels before the first one reaching r are. Estimate it from below, then check.
+        const float reach = std::min((static_cast<float>(r) - pl.s) / pl.sStep, static_cast<float>(end + 8));
+        const int skipTo = (static_cast<int>(reach) - 2) & ~3;
+        if (skipTo <= j0 + 4) return j0;
+        if ((fixedS(pl, skipTo - 1) >> 8) >= r) return j0;
+        return std::min(skipTo - 4, lastQuad);
+    }
+
     // Four pixels at a time through fetch, fog, depth, blend and write, for a stage the
     // integer lanes reproduce exactly (see integerStage). Returns how many pixels it did (a
     // multiple of four, or all).
@@ -404,8 +426,12 @@ struct Pipeline {
             tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
             Quad16 c = quadTexels16(s.texture, rows, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
             if (skipClear) {
-                mask &= ~clearTexels(_mm_packus_epi16(c.lo, c.hi));
-                if (mask == 0) continue;
+                const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
+                mask &= ~clear;
+                if (mask == 0) {
+                    if (Tex == TexMode::Point && rows.constant && clear == 0xF) j0 = passClearTexels(s.texture, rows, pl, j0, end);
+                    continue;
+                }
             }
             if (stage.constantAlpha) {
                 c.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.lo), constantAlpha);
@@ -521,8 +547,12 @@ struct Pipeline {
                 tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
                 const __m128i texels = quadTexels(s.texture, rows, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
                 if (skipClear) {
-                    mask &= ~clearTexels(texels);
-                    if (mask == 0) continue;
+                    const int clear = clearTexels(texels);
+                    mask &= ~clear;
+                    if (mask == 0) {
+                        if (Tex == TexMode::Point && rows.constant && clear == 0xF) j0 = passClearTexels(s.texture, rows, pl, j0, end);
+                        continue;
+                    }
                 }
                 texel = unpackQuad(texels);
             }
