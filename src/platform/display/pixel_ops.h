@@ -86,7 +86,8 @@ inline void shadeFragment(const RasterState& s, const Fragment& frag, int x, int
     a = std::min(a, 255.0f);
 
     if (s.fog) {
-        const float f = std::min(std::max(frag.fog, 0.0f), 255.0f) * (1.0f / 255.0f);
+        // The factor in whole 1/255 steps, as an 8-bit fog iterator holds it.
+        const float f = std::nearbyint(std::min(std::max(frag.fog, 0.0f), 255.0f)) * (1.0f / 255.0f);
         r = f * r + (1.0f - f) * s.fogColour[0];
         g = f * g + (1.0f - f) * s.fogColour[1];
         b = f * b + (1.0f - f) * s.fogColour[2];

@@ -23,6 +23,12 @@ inline int ceilToInt(double v) {
 // Rounds to nearest (SSE conversion).
 inline int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
+// The interpolated fog factors held at 0..255 and rounded to whole 1/255 steps, as an 8-bit
+// fog iterator holds them.
+inline __m128 wholeFogSteps(__m128 fog) {
+    return _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(fog, _mm_setzero_ps()), _mm_set1_ps(255.0f))));
+}
+
 inline __m128 unpackArgb(uint32_t argb) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
@@ -167,7 +173,7 @@ struct Pipeline {
             }
         }
         if constexpr (Fog) {
-            const float f = std::min(std::max(fog * (1.0f / 255.0f), 0.0f), 1.0f);
+            const float f = static_cast<float>(roundToInt(std::min(std::max(fog, 0.0f), 255.0f))) * (1.0f / 255.0f);
             const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
             const __m128 k = _mm_and_ps(_mm_set1_ps(1.0f - f), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
             c = _mm_add_ps(c, _mm_mul_ps(k, _mm_sub_ps(fogColour, c)));
@@ -289,13 +295,6 @@ struct Pipeline {
         }
     }
 
-    // Fog of one pixel held in 16-bit lanes, in the same float arithmetic as the per-pixel
-    // path: c + (1 - f)(fog colour - c) for the colour channels, alpha unchanged.
-    [[gnu::always_inline]] static inline __m128i fogPixel(__m128i c16, __m128 keep, __m128 fogColour) {
-        const __m128 c = _mm_cvtepi32_ps(_mm_unpacklo_epi16(c16, _mm_setzero_si128()));
-        return _mm_cvtps_epi32(_mm_add_ps(c, _mm_mul_ps(keep, _mm_sub_ps(fogColour, c))));
-    }
-
     // The texel rows of a span whose t does not change along it (no perspective, t constant
     // along x, as on screen-aligned quads): worked out once per span instead of per quad.
     struct SpanRows {
@@ -395,11 +394,13 @@ struct Pipeline {
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
         const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
-        const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
-        const __m128 colourLanes = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
         const __m128i zero = _mm_setzero_si128();
         // The constant alpha in the alpha lane of each pixel, and the mask keeping the others.
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i alpha255 = _mm_and_si128(alphaLanes, _mm_set1_epi16(255));
+        // The fog colour in the colour lanes of two pixels (its alpha lane 0).
+        const auto fogByte = [&](int i) { return static_cast<short>(roundToInt(s.fogColour[i])); };
+        const __m128i fogColour16 = _mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2));
         const __m128i constantAlpha = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(stage.alpha)));
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
         const bool skipClear = kAlphaWeighted && !stage.constantAlpha;
@@ -438,15 +439,14 @@ struct Pipeline {
                 c.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.hi), constantAlpha);
             }
             if constexpr (Fog) {
+                // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
                 const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                const __m128 f = _mm_min_ps(_mm_max_ps(_mm_mul_ps(fog, _mm_set1_ps(1.0f / 255.0f)), _mm_setzero_ps()), _mm_set1_ps(1.0f));
-                const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), f);
-                const __m128 k0 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0x00), colourLanes);
-                const __m128 k1 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0x55), colourLanes);
-                const __m128 k2 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0xAA), colourLanes);
-                const __m128 k3 = _mm_and_ps(_mm_shuffle_ps(keep, keep, 0xFF), colourLanes);
-                c.lo = _mm_packs_epi32(fogPixel(c.lo, k0, fogColour), fogPixel(_mm_unpackhi_epi64(c.lo, zero), k1, fogColour));
-                c.hi = _mm_packs_epi32(fogPixel(c.hi, k2, fogColour), fogPixel(_mm_unpackhi_epi64(c.hi, zero), k3, fogColour));
+                Quad16 f = spreadWeights(_mm_cvtps_epi32(wholeFogSteps(fog)));
+                f.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.lo), alpha255);
+                f.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.hi), alpha255);
+                const __m128i k255 = _mm_set1_epi16(255);
+                c.lo = divide255(_mm_add_epi16(_mm_mullo_epi16(c.lo, f.lo), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.lo))));
+                c.hi = divide255(_mm_add_epi16(_mm_mullo_epi16(c.hi, f.hi), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.hi))));
             }
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             if constexpr (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) {
@@ -561,7 +561,7 @@ struct Pipeline {
             c.c[3] = stageChannel(s.alphaSource, texel.c[3], diffuse.c[3]);
             if constexpr (Fog) {
                 const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                const __m128 f = _mm_min_ps(_mm_max_ps(_mm_mul_ps(fog, _mm_set1_ps(1.0f / 255.0f)), _mm_setzero_ps()), one);
+                const __m128 f = _mm_mul_ps(wholeFogSteps(fog), _mm_set1_ps(1.0f / 255.0f));
                 const __m128 keep = _mm_sub_ps(one, f);
                 for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
             }
