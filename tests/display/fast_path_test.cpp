@@ -1,6 +1,7 @@
 // The specialised span loops against the per-pixel path: the same random triangles drawn
 // under the same states must give the same pixels. An alpha test that always passes sends a
 // draw through the per-pixel path without changing what it should draw.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct FastCase {
     Blend destBlend = Blend::InvSrcAlpha;
     bool perVertexColours = false;  // with diffuse 0 and no texture: Gouraud, not flat
     bool sparse = false;            // texels mostly of alpha 0, in runs, like a glyph sheet
+    bool pixelSized = false;        // aligned quads showing one texel per pixel
 };
 
 class FastPathTest : public DisplayTest {
@@ -44,7 +46,18 @@ protected:
         std::vector<Vtx> v;
         for (int i = 0; i < count; ++i) {
             const float x0 = uniform(-20, 100), y0 = uniform(-20, 80), x1 = x0 + uniform(5, 60), y1 = y0 + uniform(3, 40);
-            const float u0 = uniform(-1, 1), u1 = u0 + uniform(0.1f, 2), v0 = uniform(-1, 1), v1 = v0 + uniform(0.1f, 2);
+            float u0 = uniform(-1, 1), u1 = u0 + uniform(0.1f, 2), v0 = uniform(-1, 1), v1 = v0 + uniform(0.1f, 2);
+            if (c.pixelSized) {
+                // Whole-pixel corners and a texel per pixel, from texel corners or centres.
+                const float size = static_cast<float>(c.textureSize), shift = (next() % 2) * 0.5f;
+                const float px0 = std::floor(x0), py0 = std::floor(y0);
+                const Vtx corners[4] = {vtx(px0, py0, c.diffuse, shift / size, shift / size),
+                                        vtx(px0 + 40, py0, c.diffuse, (shift + 40) / size, shift / size),
+                                        vtx(px0 + 40, py0 + 30, c.diffuse, (shift + 40) / size, (shift + 30) / size),
+                                        vtx(px0, py0 + 30, c.diffuse, shift / size, (shift + 30) / size)};
+                for (int k : {0, 1, 2, 0, 2, 3}) v.push_back(corners[k]);
+                continue;
+            }
             const Vtx corners[4] = {vtx(x0, y0, c.diffuse, u0, v0), vtx(x1, y0, c.diffuse, u1, v0),
                                     vtx(x1, y1, c.diffuse, u1, v1), vtx(x0, y1, c.diffuse, u0, v1)};
             for (int k : {0, 1, 2, 0, 2, 3}) v.push_back(corners[k]);
@@ -140,6 +153,10 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
          Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
         {"aligned point additive, sparse texels, npot wrap", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true, true,
          Blend::SrcAlpha, Blend::One, false, true},
+        {"pixel-sized bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, true},
+        {"pixel-sized bilinear additive, clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 37, false, true,
+         Blend::SrcAlpha, Blend::One, false, false, true},
         {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0, false},
         {"untextured gouraud, depth fog perspective", TextureFilter::Point, TextureAddress::Wrap, false, true, true, true, 0, 0, false, false,
          Blend::SrcAlpha, Blend::InvSrcAlpha, true},

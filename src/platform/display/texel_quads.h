@@ -198,6 +198,19 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
 // bilinearQuadInRow from the mixed columns: every lane's column and the next lie in `m`.
 [[gnu::always_inline]] inline Quad16 bilinearQuadMixed(const MixedColumns& m, __m128i fs) {
     const __m128i sx = _mm_sub_epi32(fs, _mm_set1_epi32(128));
+    // One texel per pixel with the same fraction (a picture shown at its own size): the four
+    // lanes read four neighbouring entries with one weight, so no gather is needed.
+    const int sx0 = _mm_cvtsi128_si32(sx);
+    const __m128i stepped = _mm_add_epi32(_mm_set1_epi32(sx0), _mm_set_epi32(768, 512, 256, 0));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sx, stepped)) == 0xFFFF) {
+        const uint16_t* p = m.lanes + ((sx0 >> 8) - m.first) * 4;
+        const __m128i w = _mm_set1_epi16(static_cast<short>(sx0 & 255));
+        const __m128i c01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i c12 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+        const __m128i c23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i c34 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        return Quad16{mix16(c01, c12, w), mix16(c23, c34, w)};
+    }
     const __m128i index = _mm_sub_epi32(_mm_srai_epi32(sx, 8), _mm_set1_epi32(m.first));
     const Quad16 wx = spreadWeights(_mm_and_si128(sx, _mm_set1_epi32(255)));
     alignas(16) int at[4];
