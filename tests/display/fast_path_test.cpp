@@ -111,10 +111,11 @@ uint32_t noise(int x, int y) {
     return h ^ (h >> 15);
 }
 
-// Runs of clear texels between short opaque strokes.
+// Runs of clear texels between short strokes, opaque with some soft texels among them.
 uint32_t sparse(int x, int y) {
     const uint32_t n = noise(x, y);
-    return ((x / 3 + y / 2) % 5 == 0) ? (n | 0x80000000u) : (n & 0x00FFFFFFu);
+    if ((x / 3 + y / 2) % 5 != 0) return n & 0x00FFFFFFu;
+    return x % 7 == 0 ? (n | 0x80000000u) : (n | 0xFF000000u);
 }
 
 TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {

@@ -495,6 +495,46 @@ struct Pipeline {
         }
     }
 
+    // A translucent tint over a texture whose alpha is mostly 0 or 255 (glyph sheets): where
+    // the texel's alpha is 255, the stage's alpha is the diffuse alpha, a whole number, and the
+    // blend rounds exactly as in integer lanes. Returns that alpha when the stage is the
+    // texel's colour (alone or times white) and its alpha texel times diffuse; else -1.
+    static int opaqueTexelAlpha(const RasterState& s, const float (&diffuse)[4]) {
+        if (s.alphaSource != StageSource::TexelDiffuse) return -1;
+        const bool whiteColour = diffuse[0] == 255.0f && diffuse[1] == 255.0f && diffuse[2] == 255.0f;
+        if (s.colourSource != StageSource::Texel && !(s.colourSource == StageSource::TexelDiffuse && whiteColour)) return -1;
+        const float a = diffuse[3];
+        return a >= 0.0f && a <= 255.0f && a == std::floor(a) ? static_cast<int>(a) : -1;
+    }
+
+    // True when every texel's alpha is 0 or 255.
+    [[gnu::always_inline]] static inline bool wholeTexelAlphas(__m128i texels) {
+        const __m128i a = _mm_srli_epi32(texels, 24);
+        const __m128i whole = _mm_or_si128(_mm_cmpeq_epi32(a, _mm_setzero_si128()), _mm_cmpeq_epi32(a, _mm_set1_epi32(255)));
+        return _mm_movemask_epi8(whole) == 0xFFFF;
+    }
+
+    // Source alpha, inverse source alpha of four texels with the given alpha lanes, written
+    // under `mask` (the lanes of clear texels are already out of it).
+    [[gnu::always_inline]] static inline void blendOpaqueTexels(__m128i texels, __m128i alpha, __m128i* out, int mask,
+                                                                __m128i keepTop, __m128i writeMask) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i old = _mm_loadu_si128(out);
+        const __m128i d = _mm_or_si128(old, keepTop);
+        const __m128i lo = blendAlphaInvAlpha(_mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_unpacklo_epi8(texels, zero)), alpha),
+                                              _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = blendAlphaInvAlpha(_mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_unpackhi_epi8(texels, zero)), alpha),
+                                              _mm_unpackhi_epi8(d, zero));
+        __m128i colour = _mm_and_si128(_mm_packus_epi16(lo, hi), writeMask);
+        if (mask != 0xF) {
+            const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+            const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
+            colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, old));
+        }
+        _mm_storeu_si128(out, colour);
+    }
+
     // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in float
     // channels: every operation of the one-pixel path in the same order, so the pixels come
     // out exactly the same. Returns how many pixels it did (a multiple of four, or all).
@@ -519,6 +559,9 @@ struct Pipeline {
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         MixedColumns mixed;
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixed);
+        const int wholeAlpha = Gouraud || Fog ? -1 : opaqueTexelAlpha(s, base);
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i alphaOfOpaque = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(wholeAlpha)));
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
@@ -529,6 +572,7 @@ struct Pipeline {
                 mask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
                 if (mask == 0) continue;
             }
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             __m128 inv = one;
             if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
             QuadChannels diffuse;
@@ -554,6 +598,12 @@ struct Pipeline {
                         continue;
                     }
                 }
+                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                    if (wholeAlpha >= 0 && wholeTexelAlphas(texels)) {
+                        blendOpaqueTexels(texels, alphaOfOpaque, out, mask, keepTop, writeMask);
+                        continue;
+                    }
+                }
                 texel = unpackQuad(texels);
             }
             QuadChannels c;
@@ -565,7 +615,6 @@ struct Pipeline {
                 const __m128 keep = _mm_sub_ps(one, f);
                 for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
             }
-            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
             __m128i colour = _mm_and_si128(packQuad(c), writeMask);
             if (mask != 0xF) {
