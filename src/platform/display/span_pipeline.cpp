@@ -256,10 +256,31 @@ struct Pipeline {
         Blend == BlendMode::Off || ((Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) && !Fog);
     static constexpr bool kAlphaWeighted = Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne;
 
+    // Writes the lanes of `colour` whose bit is set in `mask` (bit k for pixel k).
+    [[gnu::always_inline]] static inline void storeUnderMask(__m128i* out, __m128i colour, int mask) {
+        if (mask != 0xF) {
+            const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+            const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
+            colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, _mm_loadu_si128(out)));
+        }
+        _mm_storeu_si128(out, colour);
+    }
+
     // Bases and steps of the scalar planes along one span.
     struct SpanPlanes {
         float z, zStep, w, wStep, fog, fogStep, s, sStep, t, tStep;
     };
+
+    // The pixels of the quad at j0 (lanes fj) that lie on the span and pass the depth test,
+    // which also writes their depth: bit k for pixel k.
+    [[gnu::always_inline]] static inline int quadCoverage(const RasterState& s, float* __restrict depthRow, const SpanPlanes& pl,
+                                                          int n, int j0, __m128 fj) {
+        const __m128 valid = j0 + 4 <= n ? _mm_castsi128_ps(_mm_set1_epi32(-1))
+                                         : _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n)));
+        if constexpr (Depth != DepthMode::Off)
+            return depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
+        return _mm_movemask_ps(valid);
+    }
 
     // Whether the integer quad loop gives exactly what the float arithmetic does: the stage's
     // colour is the texel (alone, or times a constant white), and its alpha the texel's or one
@@ -393,7 +414,6 @@ struct Pipeline {
         const __m128 lowLimit = _mm_sub_ps(_mm_setzero_ps(), limit);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
-        const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
         const __m128i zero = _mm_setzero_si128();
         // The constant alpha in the alpha lane of each pixel, and the mask keeping the others.
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -412,13 +432,8 @@ struct Pipeline {
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-            const __m128 valid = j0 + 4 <= n ? _mm_castsi128_ps(_mm_set1_epi32(-1))
-                                             : _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n)));
-            int mask = _mm_movemask_ps(valid);
-            if constexpr (Depth != DepthMode::Off) {
-                mask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
-                if (mask == 0) continue;
-            }
+            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+            if (mask == 0) continue;
             __m128 inv = _mm_set1_ps(1.0f);
             if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
             __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.s), _mm_mul_ps(_mm_set1_ps(pl.sStep), fj)), inv);
@@ -460,11 +475,7 @@ struct Pipeline {
                 }
             }
             __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
-            if (mask != 0xF) {
-                const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
-                colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, _mm_loadu_si128(out)));
-            }
-            _mm_storeu_si128(out, colour);
+            storeUnderMask(out, colour, mask);
         }
         return std::min(j0, n);
     }
@@ -520,19 +531,12 @@ struct Pipeline {
                                                                 __m128i keepTop, __m128i writeMask) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-        const __m128i old = _mm_loadu_si128(out);
-        const __m128i d = _mm_or_si128(old, keepTop);
+        const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
         const __m128i lo = blendAlphaInvAlpha(_mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_unpacklo_epi8(texels, zero)), alpha),
                                               _mm_unpacklo_epi8(d, zero));
         const __m128i hi = blendAlphaInvAlpha(_mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_unpackhi_epi8(texels, zero)), alpha),
                                               _mm_unpackhi_epi8(d, zero));
-        __m128i colour = _mm_and_si128(_mm_packus_epi16(lo, hi), writeMask);
-        if (mask != 0xF) {
-            const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
-            const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
-            colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, old));
-        }
-        _mm_storeu_si128(out, colour);
+        storeUnderMask(out, _mm_and_si128(_mm_packus_epi16(lo, hi), writeMask), mask);
     }
 
     // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in float
@@ -549,7 +553,6 @@ struct Pipeline {
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
-        const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
         const __m128 fogColour[3] = {_mm_set1_ps(s.fogColour[2]), _mm_set1_ps(s.fogColour[1]), _mm_set1_ps(s.fogColour[0])};
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
         const bool skipClear = Tex != TexMode::None && kAlphaWeighted && alphaComesFromTexel(s.alphaSource);
@@ -565,13 +568,8 @@ struct Pipeline {
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-            const __m128 valid = j0 + 4 <= n ? _mm_castsi128_ps(_mm_set1_epi32(-1))
-                                             : _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n)));
-            int mask = _mm_movemask_ps(valid);
-            if constexpr (Depth != DepthMode::Off) {
-                mask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
-                if (mask == 0) continue;
-            }
+            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+            if (mask == 0) continue;
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             __m128 inv = one;
             if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
@@ -617,11 +615,7 @@ struct Pipeline {
             }
             if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
             __m128i colour = _mm_and_si128(packQuad(c), writeMask);
-            if (mask != 0xF) {
-                const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
-                colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, _mm_loadu_si128(out)));
-            }
-            _mm_storeu_si128(out, colour);
+            storeUnderMask(out, colour, mask);
         }
         return std::min(j0, n);
     }
