@@ -333,6 +333,12 @@ struct Pipeline {
         return _mm_cvtss_si32(_mm_set_ss(std::min(std::max(v, -limit), limit) * 256.0f));
     }
 
+    // Scratch room for one span's mixed columns, kept off the stack of every span call.
+    static MixedColumns& mixedColumnsOfThisThread() {
+        static thread_local MixedColumns columns;
+        return columns;
+    }
+
     // `lanes` is how many pixels the quad loop fetches for (a multiple of four). A bilinear
     // span whose columns are not many more than its pixels gets them mixed down into `storage`.
     static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes, MixedColumns& storage) {
@@ -390,10 +396,11 @@ struct Pipeline {
         const int lastQuad = ((end + 3) & ~3) - 4;
         if (pl.sStep == 0.0f) return std::max(j0, lastQuad);  // one texel for the whole span
         if (!(pl.sStep > 0.0f)) return j0;
-        int r = (fixedS(pl, j0 + 3) >> 8) + 1;
-        if (r < 0) return j0;
+        const int next = (fixedS(pl, j0 + 3) >> 8) + 1;
+        if (next < 0 || next >= t.width || (rows.point[next] >> 24) != 0) return j0;
         // Look no further than the span's own last texel.
         const int stop = std::min(t.width, (fixedS(pl, lastQuad + 3) >> 8) + 1);
+        int r = next;
         while (r < stop && (rows.point[r] >> 24) == 0) ++r;
         // Every pixel whose texel index lies below r is clear: s grows along the span, so the
         // pixels before the first one reaching r are. Estimate it from below, then check.
@@ -427,8 +434,7 @@ struct Pipeline {
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        MixedColumns mixed;
-        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixed);
+        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
@@ -560,8 +566,7 @@ struct Pipeline {
         _mm_store_ps(base, cBase);
         _mm_store_ps(step, cStep);
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        MixedColumns mixed;
-        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixed);
+        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
         const int wholeAlpha = Gouraud || Fog ? -1 : opaqueTexelAlpha(s, base);
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i alphaOfOpaque = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(wholeAlpha)));
