@@ -41,18 +41,7 @@ void drawFacetedPolygons(SceneObject& object, const Light* lights) {
         object.faceNormal(polygon, style.normal);
         if (!facesCamera(style.normal, cameraCorner(object, polygon, 0))) continue;
         if constexpr (!Textured) context.colour = polygon.colour;
-
-        if (behind == 0) {
-            for (int slot = 0; slot < 3; ++slot) {
-                const size_t index = static_cast<size_t>(polygon.indices[slot]);
-                lightFaceted(object, lights, object.cameraVertices[index], style.normal,
-                             object.colours[index]);
-            }
-            pointAtObjectCorners(object, polygon, context);
-            style.emit(context, ClipPiece::Whole, 0, 1, 2);
-        } else {
-            drawNearClipped(object, polygon, behind, context, style);
-        }
+        style.drawPolygon(polygon, behind, context);
     }
 }
 

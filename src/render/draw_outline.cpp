@@ -45,17 +45,7 @@ void drawOutlinedPolygons(SceneObject& object, const Light* lights) {
         FacetedStyle<Textured, true> style{object, lights, {}};
         object.faceNormal(polygon, style.normal);  // lighting only: both sides are drawn
         context.colour = polygon.colour;
-        if (behind == 0) {
-            for (int slot = 0; slot < 3; ++slot) {
-                const size_t index = static_cast<size_t>(polygon.indices[slot]);
-                lightFaceted(object, lights, object.cameraVertices[index], style.normal,
-                             object.colours[index]);
-            }
-            pointAtObjectCorners(object, polygon, context);
-            style.emit(context, ClipPiece::Whole, 0, 1, 2);
-        } else {
-            drawNearClipped(object, polygon, behind, context, style);
-        }
+        style.drawPolygon(polygon, behind, context);
     }
 }
 

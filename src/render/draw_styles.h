@@ -29,6 +29,21 @@ struct FacetedStyle {
         lightFaceted(object, lights, corner.position, normal, corner.colour);
     }
 
+    // A polygon in front of the near plane: its three vertices lit with the face normal and
+    // the whole triangle emitted; one that crosses it goes to the clipper.
+    void drawPolygon(Polygon& polygon, int behind, PrimitiveContext& context) {
+        if (behind != 0) {
+            drawNearClipped(object, polygon, behind, context, *this);
+            return;
+        }
+        for (int slot = 0; slot < 3; ++slot) {
+            const size_t index = static_cast<size_t>(polygon.indices[slot]);
+            lightFaceted(object, lights, object.cameraVertices[index], normal, object.colours[index]);
+        }
+        pointAtObjectCorners(object, polygon, context);
+        emit(context, ClipPiece::Whole, 0, 1, 2);
+    }
+
     void emit(PrimitiveContext& context, ClipPiece piece, int i, int j, int k) {
         emitFilled(context, Textured);
         if constexpr (Outlined) {
