@@ -90,3 +90,14 @@ void releaseDevice() {
     secondaryBatch.release();
     theDevice.reset();
 }
+
+ShowSurroundings createdSurroundings(windowing::Window* window, const DisplaySettings& settings) {
+    ShowSurroundings surroundings;
+    surroundings.device = currentDevice();
+    surroundings.width = settings.width;
+    surroundings.height = settings.height;
+    surroundings.primaryBatch = &primaryBatch;
+    surroundings.secondaryBatch = &secondaryBatch;
+    surroundings.window = window;
+    return surroundings;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/display_settings.h"
+#include "app/show.h"
 #include "app/vertex_batch.h"
 #include "platform/display/device.h"
 
@@ -21,6 +22,10 @@ extern display::Format depthFormat;
 // Returns display::kOk, or display::kFail with nothing left created (also when a batch
 // cannot be created: a batch without its locked buffer must never be written).
 int createDevice(windowing::Window* window, const DisplaySettings& settings = displaySettings);
+
+// What a show draws with once createDevice has succeeded: the device, the settings' back
+// buffer size, both batches and the window (null without one).
+ShowSurroundings createdSurroundings(windowing::Window* window, const DisplaySettings& settings = displaySettings);
 
 // Sets the show's default render and texture-stage states on device: culling off (back faces
 // are rejected by our own pipeline), lighting off, depth test on, stage 0 modulating texture

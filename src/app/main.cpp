@@ -74,13 +74,7 @@ int main(int argc, char** argv) {
     window->show();
 
     AudioCloser audioCloser;
-    ShowSurroundings surroundings;
-    surroundings.device = currentDevice();
-    surroundings.width = displaySettings.width;
-    surroundings.height = displaySettings.height;
-    surroundings.primaryBatch = &primaryBatch;
-    surroundings.secondaryBatch = &secondaryBatch;
-    surroundings.window = window.get();
+    const ShowSurroundings surroundings = createdSurroundings(window.get());
     Show& show = theShow();
     if (!show.init(surroundings)) return 1;
 

@@ -111,14 +111,7 @@ int runPlay(const ToolArguments& arguments) {
     stage.demo = std::make_unique<Demo>();
     if (!show.scriptPath.empty()) stage.demo->setScript(script);
     LateStartShow lateShow(*stage.demo, start);
-    ShowSurroundings surroundings;
-    surroundings.device = currentDevice();
-    surroundings.width = settings.width;
-    surroundings.height = settings.height;
-    surroundings.primaryBatch = &primaryBatch;
-    surroundings.secondaryBatch = &secondaryBatch;
-    surroundings.window = stage.window.get();
-    if (!lateShow.init(surroundings)) return kExitFailure;
+    if (!lateShow.init(createdSurroundings(stage.window.get(), settings))) return kExitFailure;
 
     windowing::RealClock clock;
     MainLoop loop(lateShow, currentDevice(), clock);

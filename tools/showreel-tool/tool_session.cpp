@@ -78,14 +78,8 @@ int ToolSession::open(const ShowOptions& options) {
 
     demo_ = std::make_unique<Demo>();
     if (ownScript) demo_->setScript(script);
-    ShowSurroundings surroundings;
-    surroundings.device = device_;
-    surroundings.width = width_;
-    surroundings.height = height_;
-    surroundings.primaryBatch = &primaryBatch;
-    surroundings.secondaryBatch = &secondaryBatch;
     // A load failure prints the player's own line.
-    return demo_->init(surroundings) ? kExitSuccess : kExitFailure;
+    return demo_->init(createdSurroundings(nullptr, settings)) ? kExitSuccess : kExitFailure;
 }
 
 FrameOutcome ToolSession::drawFrame(double demoTime) {

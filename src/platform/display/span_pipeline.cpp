@@ -80,11 +80,6 @@ template <TexMode Tex>
     }
 }
 
-// Bilinear filter of level 0 as four floats (blue, green, red, alpha).
-[[gnu::always_inline]] inline __m128 bilinearFixed(const TextureView& t, int fs, int ft) {
-    return unpackArgb(fetchFixed<TexMode::Linear>(t, fs, ft));
-}
-
 template <TexMode Tex>
 [[gnu::always_inline]] inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
     return fetchFixed<Tex>(t, fixedTexel(s), fixedTexel(r));
@@ -271,6 +266,15 @@ struct Pipeline {
         float z, zStep, w, wStep, fog, fogStep, s, sStep, t, tStep;
     };
 
+    // s and t of the four pixels fj, in 1/256 texel units (rhw `inv` already divided in).
+    [[gnu::always_inline]] static inline void quadTexelCoords(const SpanPlanes& pl, __m128 fj, __m128 inv, __m128i& fs, __m128i& ft) {
+        const __m128 limit = _mm_set1_ps(4.0e6f), lowLimit = _mm_set1_ps(-4.0e6f), scale = _mm_set1_ps(256.0f);
+        const __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.s), _mm_mul_ps(_mm_set1_ps(pl.sStep), fj)), inv);
+        const __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
+        fs = _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale));
+        ft = _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale));
+    }
+
     // The pixels of the quad at j0 (lanes fj) that lie on the span and pass the depth test,
     // which also writes their depth: bit k for pixel k.
     [[gnu::always_inline]] static inline int quadCoverage(const RasterState& s, float* __restrict depthRow, const SpanPlanes& pl,
@@ -292,6 +296,12 @@ struct Pipeline {
         int alpha = 0;
     };
 
+    // True when stage 0's colour is the texel's: alone, or times a constant white diffuse.
+    static bool colourIsTexel(const RasterState& s, const float (&diffuse)[4]) {
+        const bool white = !Gouraud && diffuse[0] == 255.0f && diffuse[1] == 255.0f && diffuse[2] == 255.0f;
+        return s.colourSource == StageSource::Texel || (s.colourSource == StageSource::TexelDiffuse && white);
+    }
+
     static IntegerStage integerStage(const RasterState& s, __m128 diffuse) {
         if constexpr (Depth != DepthMode::Off) {
             if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return {};
@@ -299,9 +309,7 @@ struct Pipeline {
         alignas(16) float d[4];
         _mm_store_ps(d, diffuse);
         const bool flat = !Gouraud;
-        const bool whiteColour = flat && d[0] == 255.0f && d[1] == 255.0f && d[2] == 255.0f;
-        if (s.colourSource != StageSource::Texel && !(s.colourSource == StageSource::TexelDiffuse && whiteColour))
-            return {};
+        if (!colourIsTexel(s, d)) return {};
         switch (s.alphaSource) {
             case StageSource::Texel: return {true, false, 0};
             case StageSource::TexelDiffuse:
@@ -327,11 +335,7 @@ struct Pipeline {
 
     // s in 1/256 texel units at pixel j of a span without perspective, as the quad loops
     // work it out.
-    static int fixedS(const SpanPlanes& pl, int j) {
-        const float limit = 4.0e6f;
-        const float v = pl.s + pl.sStep * static_cast<float>(j);
-        return _mm_cvtss_si32(_mm_set_ss(std::min(std::max(v, -limit), limit) * 256.0f));
-    }
+    static int fixedS(const SpanPlanes& pl, int j) { return fixedTexel(pl.s + pl.sStep * static_cast<float>(j)); }
 
     // Scratch room for one span's mixed columns, kept off the stack of every span call.
     static MixedColumns& mixedColumnsOfThisThread() {
@@ -345,8 +349,7 @@ struct Pipeline {
         SpanRows rows;
         rows.constant = Tex != TexMode::None && !Persp && pl.tStep == 0.0f;
         if (!rows.constant) return rows;
-        const float limit = 4.0e6f;
-        const int ft = _mm_cvtss_si32(_mm_set_ss(std::min(std::max(pl.t, -limit), limit) * 256.0f));
+        const int ft = fixedTexel(pl.t);
         if constexpr (Tex == TexMode::Linear) {
             rows.bilinear = bilinearRow(t, ft);
             if (lanes > 0) {
@@ -417,8 +420,6 @@ struct Pipeline {
     static int texelQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
                           const SpanPlanes& pl, const IntegerStage& stage) {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-        const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
-        const __m128 lowLimit = _mm_sub_ps(_mm_setzero_ps(), limit);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
         const __m128i zero = _mm_setzero_si128();
@@ -442,11 +443,9 @@ struct Pipeline {
             if (mask == 0) continue;
             __m128 inv = _mm_set1_ps(1.0f);
             if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-            __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.s), _mm_mul_ps(_mm_set1_ps(pl.sStep), fj)), inv);
-            __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
-            sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale);
-            tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
-            Quad16 c = quadTexels16(s.texture, rows, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+            __m128i fs, ft;
+            quadTexelCoords(pl, fj, inv, fs, ft);
+            Quad16 c = quadTexels16(s.texture, rows, fs, ft);
             if (skipClear) {
                 const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
                 mask &= ~clear;
@@ -518,8 +517,7 @@ struct Pipeline {
     // texel's colour (alone or times white) and its alpha texel times diffuse; else -1.
     static int opaqueTexelAlpha(const RasterState& s, const float (&diffuse)[4]) {
         if (s.alphaSource != StageSource::TexelDiffuse) return -1;
-        const bool whiteColour = diffuse[0] == 255.0f && diffuse[1] == 255.0f && diffuse[2] == 255.0f;
-        if (s.colourSource != StageSource::Texel && !(s.colourSource == StageSource::TexelDiffuse && whiteColour)) return -1;
+        if (!colourIsTexel(s, diffuse)) return -1;
         const float a = diffuse[3];
         return a >= 0.0f && a <= 255.0f && a == std::floor(a) ? static_cast<int>(a) : -1;
     }
@@ -554,8 +552,6 @@ struct Pipeline {
             if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return 0;
         }
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-        const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
-        const __m128 lowLimit = _mm_sub_ps(_mm_setzero_ps(), limit);
         const __m128 one = _mm_set1_ps(1.0f);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
@@ -588,11 +584,9 @@ struct Pipeline {
             }
             QuadChannels texel = diffuse;
             if constexpr (Tex != TexMode::None) {
-                __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.s), _mm_mul_ps(_mm_set1_ps(pl.sStep), fj)), inv);
-                __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
-                sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale);
-                tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale);
-                const __m128i texels = quadTexels(s.texture, rows, _mm_cvtps_epi32(sv), _mm_cvtps_epi32(tv));
+                __m128i fs, ft;
+                quadTexelCoords(pl, fj, inv, fs, ft);
+                const __m128i texels = quadTexels(s.texture, rows, fs, ft);
                 if (skipClear) {
                     const int clear = clearTexels(texels);
                     mask &= ~clear;
@@ -643,6 +637,7 @@ struct Pipeline {
         const int n = x1 - x0 + 1;
         // Pixels from x0 to the end of the row in both the target and the depth surface.
         const int room = (Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4) - x0;
+        const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
             // One colour for the whole span: work it out once.
             uint32_t solid = 0;
@@ -659,7 +654,6 @@ struct Pipeline {
         }
         if constexpr (Tex != TexMode::None) {
             int done = 0;
-            const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
             bool quadsDone = false;
             if constexpr (kQuadBlend) {
                 const IntegerStage stage = integerStage(s, cBase);
@@ -671,7 +665,6 @@ struct Pipeline {
             if (!quadsDone) done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep);
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-            const __m128 limit = _mm_set1_ps(4.0e6f), scale = _mm_set1_ps(256.0f);
             alignas(16) int fs[4], ft[4];
             alignas(16) float inv4[4], fog4[4];
             for (int j0 = done; j0 < n; j0 += 4) {
@@ -679,12 +672,10 @@ struct Pipeline {
                 __m128 inv = _mm_set1_ps(1.0f);
                 if constexpr (Persp)
                     inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(wBase), _mm_mul_ps(_mm_set1_ps(wStep), fj)));
-                __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(sBase), _mm_mul_ps(_mm_set1_ps(sStep), fj)), inv);
-                __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(tBase), _mm_mul_ps(_mm_set1_ps(tStep), fj)), inv);
-                sv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, _mm_sub_ps(_mm_setzero_ps(), limit)), limit), scale);
-                tv = _mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, _mm_sub_ps(_mm_setzero_ps(), limit)), limit), scale);
-                _mm_store_si128(reinterpret_cast<__m128i*>(fs), _mm_cvtps_epi32(sv));
-                _mm_store_si128(reinterpret_cast<__m128i*>(ft), _mm_cvtps_epi32(tv));
+                __m128i fsv, ftv;
+                quadTexelCoords(planes, fj, inv, fsv, ftv);
+                _mm_store_si128(reinterpret_cast<__m128i*>(fs), fsv);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ft), ftv);
                 _mm_store_ps(inv4, inv);
                 if constexpr (Fog)
                     _mm_store_ps(fog4, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(fogBase), _mm_mul_ps(_mm_set1_ps(fogStep), fj)), inv));
@@ -711,17 +702,12 @@ struct Pipeline {
                         diffuse = _mm_add_ps(cBase, _mm_mul_ps(cStep, _mm_set1_ps(static_cast<float>(j))));
                         if constexpr (Persp) diffuse = _mm_mul_ps(diffuse, _mm_set1_ps(inv4[k]));
                     }
-                    if constexpr (Tex == TexMode::Linear)
-                        colourWithTexelValue(s, row + j, diffuse, Fog ? fog4[k] : 255.0f, bilinearFixed(s.texture, fs[k], ft[k]));
-                    else
-                        colourWithTexel(s, row + j, diffuse, Fog ? fog4[k] : 255.0f, fetchFixed<Tex>(s.texture, fs[k], ft[k]));
+                    colourWithTexel(s, row + j, diffuse, Fog ? fog4[k] : 255.0f, fetchFixed<Tex>(s.texture, fs[k], ft[k]));
                 }
             }
             return;
         }
-        const int done = floatQuads(s, row, depthRow, n, room,
-                                    SpanPlanes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep},
-                                    cBase, cStep);
+        const int done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep);
         for (int j = done; j < n; ++j) {
             const float fj = static_cast<float>(j);
             if constexpr (Depth != DepthMode::Off) {

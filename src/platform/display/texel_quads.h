@@ -55,6 +55,18 @@ struct Quad16 {
     return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(left)), _mm_cvtsi32_si128(static_cast<int>(right)));
 }
 
+// The filtered quad from each pixel's texel pairs of the upper (`top`) and lower (`bottom`)
+// row: down each column first, then across, truncating after each step like the scalar
+// filter. `wyLo` and `wyHi` weigh the rows of pixels 0-1 and 2-3.
+[[gnu::always_inline]] inline Quad16 mixTexelPairs(const __m128i (&top)[4], const __m128i (&bottom)[4], __m128i wyLo,
+                                                   __m128i wyHi, const Quad16& wx) {
+    __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
+    splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
+    splitPairs(bottom[0], bottom[1], bottom[2], bottom[3], bl01, br01, bl23, br23);
+    return Quad16{mix16(mix16(tl01, bl01, wyLo), mix16(tr01, br01, wyLo), wx.lo),
+                  mix16(mix16(tl23, bl23, wyHi), mix16(tr23, br23, wyHi), wx.hi)};
+}
+
 // Bilinear filter of four pixels at s, t in 1/256 texel units; the same values, bit for bit,
 // as the scalar filter of each pixel.
 [[gnu::always_inline]] inline Quad16 bilinearQuad(const TextureView& t, __m128i fs, __m128i ft) {
@@ -106,12 +118,7 @@ struct Quad16 {
             bottom[k] = texelPair(rowB[xa], rowB[xb]);
         }
     }
-    __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
-    splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
-    splitPairs(bottom[0], bottom[1], bottom[2], bottom[3], bl01, br01, bl23, br23);
-    // Down each column first, then across, truncating after each step like the scalar filter.
-    return Quad16{mix16(mix16(tl01, bl01, wy.lo), mix16(tr01, br01, wy.lo), wx.lo),
-                  mix16(mix16(tl23, bl23, wy.hi), mix16(tr23, br23, wy.hi), wx.hi)};
+    return mixTexelPairs(top, bottom, wy.lo, wy.hi, wx);
 }
 
 // The two texel rows and the vertical weight of a span whose t does not change along it (a
@@ -154,11 +161,7 @@ inline BilinearRow bilinearRow(const TextureView& t, int ft) {
             bottom[k] = texelPair(row.rowB[xa], row.rowB[xb]);
         }
     }
-    __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
-    splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
-    splitPairs(bottom[0], bottom[1], bottom[2], bottom[3], bl01, br01, bl23, br23);
-    return Quad16{mix16(mix16(tl01, bl01, row.wy), mix16(tr01, br01, row.wy), wx.lo),
-                  mix16(mix16(tl23, bl23, row.wy), mix16(tr23, br23, row.wy), wx.hi)};
+    return mixTexelPairs(top, bottom, row.wy, row.wy, wx);
 }
 
 // The texel columns a span of constant t reads, mixed down once per span: entry i holds, in
