@@ -34,7 +34,12 @@ struct RasterState;
 struct RasterVertex;
 struct Planes;
 struct LineSteps;
-using SpanFn = void (*)(const RasterState& s, const Planes& p, int y, int x0, int x1);
+// The covered pixels x0 .. x1 of row y.
+struct SpanRow {
+    int y, x0, x1;
+};
+// Draws `count` rows of one triangle, in order; what the rows share is worked out once.
+using SpanFn = void (*)(const RasterState& s, const Planes& p, const SpanRow* rows, int count);
 using LineFn = void (*)(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& steps);
 
 struct RasterState {

@@ -198,7 +198,10 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
         edgeFirst[i] = static_cast<int>(std::ceil(std::min(edges[i].ay, edges[i].by)));
         edgeLast[i] = static_cast<int>(std::floor(std::max(edges[i].ay, edges[i].by)));
     }
-    const bool fast = span != nullptr;
+    // Rows go to the span loop in batches, so it sets up once for many of them.
+    constexpr int kBatchRows = 64;
+    SpanRow batch[kBatchRows];
+    int batched = 0;
     for (int y = firstRow; y <= lastRow; ++y) {
         int left = spanMin, right = spanMax;
         const double py = y;
@@ -208,9 +211,17 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
         }
         if (left > right) continue;
         covered += static_cast<uint64_t>(right - left + 1);
-        if (fast) span(s, p, y, left, right);
-        else drawGeneralSpan(s, p, perspective, y, left, right);
+        if (!span) {
+            drawGeneralSpan(s, p, perspective, y, left, right);
+            continue;
+        }
+        batch[batched++] = SpanRow{y, left, right};
+        if (batched == kBatchRows) {
+            span(s, p, batch, batched);
+            batched = 0;
+        }
     }
+    if (batched > 0) span(s, p, batch, batched);
     return covered;
 }
 

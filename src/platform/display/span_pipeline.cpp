@@ -418,7 +418,7 @@ struct Pipeline {
     // integer lanes reproduce exactly (see integerStage). Returns how many pixels it did (a
     // multiple of four, or all).
     static int texelQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
-                          const SpanPlanes& pl, const IntegerStage& stage) {
+                          const SpanPlanes& pl, const IntegerStage& stage, __m128i fogColour16) {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
@@ -426,9 +426,6 @@ struct Pipeline {
         // The constant alpha in the alpha lane of each pixel, and the mask keeping the others.
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i alpha255 = _mm_and_si128(alphaLanes, _mm_set1_epi16(255));
-        // The fog colour in the colour lanes of two pixels (its alpha lane 0).
-        const auto fogByte = [&](int i) { return static_cast<short>(roundToInt(s.fogColour[i])); };
-        const __m128i fogColour16 = _mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2));
         const __m128i constantAlpha = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(stage.alpha)));
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
         const bool skipClear = kAlphaWeighted && !stage.constantAlpha;
@@ -547,7 +544,7 @@ struct Pipeline {
     // channels: every operation of the one-pixel path in the same order, so the pixels come
     // out exactly the same. Returns how many pixels it did (a multiple of four, or all).
     static int floatQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
-                          const SpanPlanes& pl, __m128 cBase, __m128 cStep) {
+                          const SpanPlanes& pl, __m128 cBase, __m128 cStep, int wholeAlpha) {
         if constexpr (Depth != DepthMode::Off) {
             if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return 0;
         }
@@ -563,7 +560,6 @@ struct Pipeline {
         _mm_store_ps(step, cStep);
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
-        const int wholeAlpha = Gouraud || Fog ? -1 : opaqueTexelAlpha(s, base);
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i alphaOfOpaque = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(wholeAlpha)));
         int j0 = 0;
@@ -619,15 +615,53 @@ struct Pipeline {
         return std::min(j0, n);
     }
 
-    static void span(const RasterState& s, const Planes& p, int y, int x0, int x1) {
+    // What every row of one triangle shares, worked out once for all of them.
+    struct TriangleConstants {
+        IntegerStage stage;         // whether texelQuads reproduces the stage exactly
+        int wholeAlpha = -1;        // see opaqueTexelAlpha
+        uint32_t solid = 0;         // the colour of an untextured, flat, unfogged, unblended triangle
+        __m128i fogColour16;        // the fog colour in the colour lanes of two pixels (alpha lane 0)
+    };
+
+    static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
+        TriangleConstants k;
+        // A flat triangle's colour planes have no gradients: every row's base is colourAt0.
+        const __m128 diffuse = _mm_load_ps(p.colourAt0);
+        if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
+            colour(s, &k.solid, diffuse, 255.0f, 0.0f, 0.0f);
+        }
+        if constexpr (Tex != TexMode::None) {
+            if constexpr (kQuadBlend) k.stage = integerStage(s, diffuse);
+            if constexpr (!Gouraud && !Fog) {
+                alignas(16) float base[4];
+                _mm_store_ps(base, diffuse);
+                k.wholeAlpha = opaqueTexelAlpha(s, base);
+            }
+        }
+        const auto fogByte = [&](int i) { return static_cast<short>(roundToInt(s.fogColour[i])); };
+        k.fogColour16 = _mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2));
+        return k;
+    }
+
+    static void span(const RasterState& s, const Planes& p, const SpanRow* rows, int count) {
+        const TriangleConstants k = triangleConstants(s, p);
+        for (int i = 0; i < count; ++i) rowSpan(s, p, k, rows[i].y, rows[i].x0, rows[i].x1);
+    }
+
+    // One row's covered pixels x0 .. x1.
+    [[gnu::always_inline]] static inline void rowSpan(const RasterState& s, const Planes& p, const TriangleConstants& k, int y,
+                                                      int x0, int x1) {
         const float fy = static_cast<float>(y) - p.y0;
         const float fx = static_cast<float>(x0) - p.x0;
-        auto base = [&](int a) { return p.at0[a] + p.dy[a] * fy + p.dx[a] * fx; };
-        const float zBase = base(kAttrZ), zStep = p.dx[kAttrZ];
-        const float wBase = base(kAttrW), wStep = p.dx[kAttrW];
-        const float fogBase = base(kAttrFog), fogStep = p.dx[kAttrFog];
-        const float sBase = base(kAttrS), sStep = p.dx[kAttrS];
-        const float tBase = base(kAttrT), tStep = p.dx[kAttrT];
+        // z, rhw, fog and s four at once (each at0 + dy fy + dx fx, as for one), then t.
+        alignas(16) float bases[4];
+        _mm_store_ps(bases, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(p.at0), _mm_mul_ps(_mm_loadu_ps(p.dy), _mm_set1_ps(fy))),
+                                       _mm_mul_ps(_mm_loadu_ps(p.dx), _mm_set1_ps(fx))));
+        const float zBase = bases[kAttrZ], zStep = p.dx[kAttrZ];
+        const float wBase = bases[kAttrW], wStep = p.dx[kAttrW];
+        const float fogBase = bases[kAttrFog], fogStep = p.dx[kAttrFog];
+        const float sBase = bases[kAttrS], sStep = p.dx[kAttrS];
+        const float tBase = p.at0[kAttrT] + p.dy[kAttrT] * fy + p.dx[kAttrT] * fx, tStep = p.dx[kAttrT];
         const __m128 cStep = _mm_load_ps(p.colourDx);
         const __m128 cBase = _mm_add_ps(_mm_load_ps(p.colourAt0),
                                         _mm_add_ps(_mm_mul_ps(_mm_load_ps(p.colourDy), _mm_set1_ps(fy)),
@@ -639,9 +673,8 @@ struct Pipeline {
         const int room = (Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4) - x0;
         const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
-            // One colour for the whole span: work it out once.
-            uint32_t solid = 0;
-            colour(s, &solid, cBase, 255.0f, 0.0f, 0.0f);
+            // One colour for the whole triangle, worked out once.
+            const uint32_t solid = k.solid;
             int j = 0;
             if constexpr (Depth != DepthMode::Off) j = solidDepthQuads(s, row, depthRow, n, room, zBase, zStep, solid);
             for (; j < n; ++j) {
@@ -656,13 +689,12 @@ struct Pipeline {
             int done = 0;
             bool quadsDone = false;
             if constexpr (kQuadBlend) {
-                const IntegerStage stage = integerStage(s, cBase);
-                if (stage.usable) {
-                    done = texelQuads(s, row, depthRow, n, room, planes, stage);
+                if (k.stage.usable) {
+                    done = texelQuads(s, row, depthRow, n, room, planes, k.stage, k.fogColour16);
                     quadsDone = true;
                 }
             }
-            if (!quadsDone) done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep);
+            if (!quadsDone) done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep, k.wholeAlpha);
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
             alignas(16) int fs[4], ft[4];
@@ -707,7 +739,7 @@ struct Pipeline {
             }
             return;
         }
-        const int done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep);
+        const int done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep, k.wholeAlpha);
         for (int j = done; j < n; ++j) {
             const float fj = static_cast<float>(j);
             if constexpr (Depth != DepthMode::Off) {
