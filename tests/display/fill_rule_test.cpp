@@ -1,5 +1,7 @@
 // Coverage: which pixels triangles, lines and points light.
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -90,6 +92,53 @@ TEST_F(CoverageTest, TrianglesAreClippedToTheTarget) {
     EXPECT_FALSE(overdrawn);
     EXPECT_GT(once.size(), 100000u);
     EXPECT_TRUE(once.count({320, 240}));
+}
+
+// The top-left rule evaluated at every pixel centre: the oracle for the rasteriser's row walk.
+bool coversCentre(const Vtx& a, Vtx b, Vtx c, int px, int py) {
+    const double area = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+    if (area < 0) std::swap(b, c);
+    const Vtx* v[3] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        const double x0 = v[i]->x, y0 = v[i]->y, x1 = v[(i + 1) % 3]->x, y1 = v[(i + 1) % 3]->y;
+        const double e = (x1 - x0) * (py - y0) - (y1 - y0) * (px - x0);
+        const bool topOrLeft = (y0 == y1 && x1 > x0) || y1 < y0;
+        if (e < 0 || (e == 0 && !topOrLeft)) return false;
+    }
+    return true;
+}
+
+TEST_F(CoverageTest, RandomTrianglesLightExactlyTheCentresTheTopLeftRuleGivesThem) {
+    // Corners on a quarter-pixel grid (so centres fall exactly on edges and corners, and edges
+    // run level or upright), from slivers to triangles reaching far past the target.
+    std::mt19937 random(20261213);
+    auto coordinate = [&](float centre, float reach) {
+        return std::round((centre + std::uniform_real_distribution<float>(-reach, reach)(random)) * 4.0f) / 4.0f;
+    };
+    int checked = 0;
+    for (int t = 0; t < 300; ++t) {
+        const float reach = t % 3 == 0 ? 6.0f : (t % 3 == 1 ? 60.0f : 700.0f);
+        const float cx = coordinate(320, 300), cy = coordinate(240, 220);
+        Vtx corners[3];
+        for (Vtx& c : corners) c = vtx(coordinate(cx, reach), coordinate(cy, reach), kOne);
+        if (t % 5 == 0) corners[1].y = corners[0].y;  // a level edge
+        if (t % 7 == 0) corners[2].x = corners[1].x;  // an upright edge
+        device->clear(kClearTarget, 0, 1, 0);
+        drawTriangles({corners[0], corners[1], corners[2]});
+        int expected = 0, wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool inside = coversCentre(corners[0], corners[1], corners[2], x, y);
+                expected += inside;
+                if ((channel(pixel(x, y), 0) == 1) != inside && wrong++ < 3)
+                    ADD_FAILURE() << "triangle " << t << " (" << corners[0].x << "," << corners[0].y << ") (" << corners[1].x
+                                  << "," << corners[1].y << ") (" << corners[2].x << "," << corners[2].y << "), pixel " << x
+                                  << "," << y << (inside ? " not drawn" : " drawn");
+            }
+        EXPECT_EQ(0, wrong) << "triangle " << t;
+        checked += expected;
+    }
+    EXPECT_GT(checked, 100000) << "the triangles must cover enough pixels to say something";
 }
 
 struct PointCase {

@@ -46,20 +46,12 @@ struct Edge {
     }
 };
 
-// Narrows [left, right] on row py to the centres a non-horizontal edge covers; `root` is where
-// the edge crosses the row.
-inline void clipSpanToEdge(const Edge& e, double py, double root, int& left, int& right) {
-    int floorRoot = static_cast<int>(root);
-    if (floorRoot > root) --floorRoot;
-    const double fraction = root - floorRoot;
-    // Far from a pixel centre the crossing decides alone; near one, the exact test does.
-    if (fraction > 1e-6 && fraction < 1.0 - 1e-6) {
-        if (e.leftBound) left = std::max(left, floorRoot + 1);
-        else right = std::min(right, floorRoot);
-        return;
-    }
+// The exact test near a pixel centre: narrows [left, right] on row py to the centres the edge
+// covers, starting from the crossing `root`.
+template <bool LeftBound>
+[[gnu::noinline]] void clipToEdgeExactly(const Edge& e, double py, double root, int& left, int& right) {
     const double row = e.rowTerm(py);
-    if (e.leftBound) {
+    if constexpr (LeftBound) {
         const double guess = std::clamp(std::ceil(root), static_cast<double>(left), static_cast<double>(right) + 1);
         int x = static_cast<int>(guess);
         while (x <= right && !e.covers(row, x)) ++x;
@@ -73,6 +65,30 @@ inline void clipSpanToEdge(const Edge& e, double py, double root, int& left, int
         right = x;
     }
 }
+
+// Narrows [left, right] on row py to the centres a non-horizontal edge covers; `root` is where
+// the edge crosses the row. `LeftBound` is the edge's own leftBound.
+template <bool LeftBound>
+[[gnu::always_inline]] inline void clipToEdge(const Edge& e, double py, double root, int& left, int& right) {
+    int floorRoot = static_cast<int>(root);
+    if (floorRoot > root) --floorRoot;
+    const double fraction = root - floorRoot;
+    // Far from a pixel centre the crossing decides alone; near one, the exact test does.
+    if (fraction > 1e-6 && fraction < 1.0 - 1e-6) [[likely]] {
+        if constexpr (LeftBound) left = std::max(left, floorRoot + 1);
+        else right = std::min(right, floorRoot);
+        return;
+    }
+    clipToEdgeExactly<LeftBound>(e, py, root, left, right);
+}
+
+inline void clipSpanToEdge(const Edge& e, double py, double root, int& left, int& right) {
+    if (e.leftBound) clipToEdge<true>(e, py, root, left, right);
+    else clipToEdge<false>(e, py, root, left, right);
+}
+
+// Where edge e crosses row y.
+inline double crossing(const Edge& e, int y) { return e.ax + (y - e.ay) * e.slope; }
 
 // Plane gradients of an attribute from its three vertex values.
 struct Gradient {
@@ -189,36 +205,72 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
     }
 
     uint64_t covered = 0;
-    double roots[3];
-    // An edge limits only the rows its own vertices span: on any other row the covered part
-    // lies strictly inside it (the triangle is convex), so it is not evaluated there.
-    int edgeFirst[3], edgeLast[3];
-    for (int i = 0; i < edgeCount; ++i) {
-        roots[i] = edges[i].ax + (firstRow - edges[i].ay) * edges[i].slope;
-        edgeFirst[i] = static_cast<int>(std::ceil(std::min(edges[i].ay, edges[i].by)));
-        edgeLast[i] = static_cast<int>(std::floor(std::max(edges[i].ay, edges[i].by)));
-    }
     // Rows go to the span loop in batches, so it sets up once for many of them.
     constexpr int kBatchRows = 64;
     SpanRow batch[kBatchRows];
     int batched = 0;
-    for (int y = firstRow; y <= lastRow; ++y) {
-        int left = spanMin, right = spanMax;
-        const double py = y;
-        for (int i = 0; i < edgeCount; ++i) {
-            if (y >= edgeFirst[i] && y <= edgeLast[i]) clipSpanToEdge(edges[i], py, roots[i], left, right);
-            roots[i] += edges[i].slope;
-        }
-        if (left > right) continue;
+    auto emit = [&](int y, int left, int right) {
+        if (left > right) return;
         covered += static_cast<uint64_t>(right - left + 1);
         if (!span) {
             drawGeneralSpan(s, p, perspective, y, left, right);
-            continue;
+            return;
         }
         batch[batched++] = SpanRow{y, left, right};
         if (batched == kBatchRows) {
             span(s, p, batch, batched);
             batched = 0;
+        }
+    };
+
+    // An edge limits only the rows its own vertices span: on any other row the covered part
+    // lies strictly inside it (the triangle is convex), so it is not evaluated there. The rows
+    // fall into runs limited by the same edges, cut where an edge starts or ends.
+    // Runs start at the first row, at the middle corner's row (and after it), and end after the
+    // last row: with the corners' rows in order, these cuts come out sorted.
+    const double rowsBefore = firstRow - 1.0, rowsAfter = lastRow + 1.0;
+    int edgeFirst[3], edgeLast[3];
+    for (int i = 0; i < edgeCount; ++i) {
+        edgeFirst[i] = static_cast<int>(std::clamp(std::ceil(std::min(edges[i].ay, edges[i].by)), rowsBefore, rowsAfter));
+        edgeLast[i] = static_cast<int>(std::clamp(std::floor(std::max(edges[i].ay, edges[i].by)), rowsBefore, rowsAfter));
+    }
+    const double middle = std::max(std::min(a.y, b.y), std::min(std::max(a.y, b.y), c.y));
+    const double middleY = std::clamp(middle, rowsBefore, rowsAfter);
+    const int cuts[4] = {firstRow, std::clamp(static_cast<int>(std::ceil(middleY)), firstRow, lastRow + 1),
+                         std::clamp(static_cast<int>(std::floor(middleY)) + 1, firstRow, lastRow + 1), lastRow + 1};
+    constexpr int cutCount = 4;
+    for (int k = 0; k + 1 < cutCount; ++k) {
+        const int y0 = cuts[k], y1 = cuts[k + 1];
+        if (y0 == y1) continue;
+        int active[3], activeCount = 0, leftCount = 0;
+        for (int i = 0; i < edgeCount; ++i) {
+            if (y0 < edgeFirst[i] || y0 > edgeLast[i]) continue;
+            active[activeCount++] = i;
+            if (edges[i].leftBound) ++leftCount;
+        }
+        if (activeCount == 2 && leftCount == 1) {
+            // The common run: one edge on each side.
+            const bool firstIsLeft = edges[active[0]].leftBound;
+            const Edge& l = edges[active[firstIsLeft ? 0 : 1]];
+            const Edge& r = edges[active[firstIsLeft ? 1 : 0]];
+            double rootL = crossing(l, y0), rootR = crossing(r, y0);
+            for (int y = y0; y < y1; ++y, rootL += l.slope, rootR += r.slope) {
+                int left = spanMin, right = spanMax;
+                clipToEdge<true>(l, y, rootL, left, right);
+                clipToEdge<false>(r, y, rootR, left, right);
+                emit(y, left, right);
+            }
+            continue;
+        }
+        double roots[3];
+        for (int a = 0; a < activeCount; ++a) roots[a] = crossing(edges[active[a]], y0);
+        for (int y = y0; y < y1; ++y) {
+            int left = spanMin, right = spanMax;
+            for (int a = 0; a < activeCount; ++a) {
+                clipSpanToEdge(edges[active[a]], y, roots[a], left, right);
+                roots[a] += edges[active[a]].slope;
+            }
+            emit(y, left, right);
         }
     }
     if (batched > 0) span(s, p, batch, batched);
