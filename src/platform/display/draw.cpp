@@ -1,5 +1,6 @@
 // drawPrimitive: resolves the states into a RasterState, reads the vertices of the stream and
 // hands each primitive to the rasteriser.
+#include <bit>
 #include <cstring>
 
 #include "platform/display/device.h"
@@ -138,6 +139,7 @@ void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surf
         auto wrapMask = [](int size) { return (size & (size - 1)) == 0 ? size - 1 : -1; };
         s.texture.wrapMaskU = wrapMask(s.texture.width);
         s.texture.wrapMaskV = wrapMask(s.texture.height);
+        s.texture.widthShift = s.texture.wrapMaskU >= 0 ? std::countr_zero(static_cast<unsigned>(s.texture.width)) : -1;
     }
     chooseFastPath(s);
 }

@@ -28,6 +28,9 @@ struct TextureView {
     // width - 1 and height - 1 when they are powers of two (WRAP by masking), else -1.
     int wrapMaskU = -1;
     int wrapMaskV = -1;
+    // log2(width) when the width is a power of two (a texel's index is then y << widthShift
+    // plus x), else -1.
+    int widthShift = -1;
 };
 
 struct RasterState;

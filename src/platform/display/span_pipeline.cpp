@@ -621,10 +621,12 @@ struct Pipeline {
         int wholeAlpha = -1;        // see opaqueTexelAlpha
         uint32_t solid = 0;         // the colour of an untextured, flat, unfogged, unblended triangle
         __m128i fogColour16;        // the fog colour in the colour lanes of two pixels (alpha lane 0)
+        int rowPixels = 0;          // pixels in a row of both the target and the depth surface
     };
 
     static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
         TriangleConstants k;
+        k.rowPixels = Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4;
         // A flat triangle's colour planes have no gradients: every row's base is colourAt0.
         const __m128 diffuse = _mm_load_ps(p.colourAt0);
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
@@ -670,7 +672,7 @@ struct Pipeline {
         float* depthRow = Depth != DepthMode::Off ? s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x0 : nullptr;
         const int n = x1 - x0 + 1;
         // Pixels from x0 to the end of the row in both the target and the depth surface.
-        const int room = (Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4) - x0;
+        const int room = k.rowPixels - x0;
         const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
             // One colour for the whole triangle, worked out once.

@@ -24,6 +24,16 @@ struct Quad16 {
     return m < 0 ? m + size : m;
 }
 
+// y width + x of four lanes inside the texture (the products are below 2^31): a shift when the
+// width is a power of two.
+[[gnu::always_inline]] inline __m128i texelIndex(const TextureView& t, __m128i x, __m128i y) {
+    if (t.widthShift >= 0) return _mm_add_epi32(x, _mm_sll_epi32(y, _mm_cvtsi32_si128(t.widthShift)));
+    const __m128i width = _mm_set1_epi32(t.width);
+    const __m128i even = _mm_mul_epu32(y, width), odd = _mm_mul_epu32(_mm_srli_epi64(y, 32), width);
+    return _mm_add_epi32(x, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+}
+
 // Per-pixel weights of four lanes (int32, 0..255) spread over the channels of each pixel.
 [[gnu::always_inline]] inline Quad16 spreadWeights(__m128i w32) {
     const __m128i w16 = _mm_packs_epi32(w32, w32);
@@ -67,6 +77,24 @@ struct Quad16 {
                   mix16(mix16(tl23, bl23, wyHi), mix16(tr23, br23, wyHi), wx.hi)};
 }
 
+// bilinearQuad's lanes whose texels need addressing (a column or row past an edge): each
+// texel index wrapped or clamped on its own. Kept out of line, away from the common path.
+[[gnu::noinline]] inline Quad16 bilinearQuadAddressed(const TextureView& t, __m128i x0, __m128i y0, Quad16 wy, Quad16 wx) {
+    alignas(16) int xs[4], ys[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+    __m128i top[4], bottom[4];
+    for (int k = 0; k < 4; ++k) {
+        const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
+        const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
+        const uint32_t* rowA = t.texels + addressLane(ys[k], t.height, t.wrapMaskV, t.clampV) * t.width;
+        const uint32_t* rowB = t.texels + addressLane(ys[k] + 1, t.height, t.wrapMaskV, t.clampV) * t.width;
+        top[k] = texelPair(rowA[xa], rowA[xb]);
+        bottom[k] = texelPair(rowB[xa], rowB[xb]);
+    }
+    return mixTexelPairs(top, bottom, wy.lo, wy.hi, wx);
+}
+
 // Bilinear filter of four pixels at s, t in 1/256 texel units; the same values, bit for bit,
 // as the scalar filter of each pixel.
 [[gnu::always_inline]] inline Quad16 bilinearQuad(const TextureView& t, __m128i fs, __m128i ft) {
@@ -83,16 +111,12 @@ struct Quad16 {
     const __m128i inside = _mm_and_si128(
         _mm_and_si128(_mm_cmpgt_epi32(x0, minusOne), _mm_cmplt_epi32(x0, _mm_set1_epi32(t.width - 1))),
         _mm_and_si128(_mm_cmpgt_epi32(y0, minusOne), _mm_cmplt_epi32(y0, _mm_set1_epi32(t.height - 1))));
-    __m128i top[4], bottom[4];
     if (_mm_movemask_epi8(inside) == 0xFFFF) {
+        __m128i top[4], bottom[4];
         // Both columns and both rows lie inside the texture: two adjacent texels per row, at
         // index y0 width + x0 (worked out four lanes at once; the products are below 2^31).
-        const __m128i width = _mm_set1_epi32(t.width);
-        const __m128i even = _mm_mul_epu32(y0, width), odd = _mm_mul_epu32(_mm_srli_epi64(y0, 32), width);
-        const __m128i index = _mm_add_epi32(x0, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                                                   _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
         alignas(16) int at[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), texelIndex(t, x0, y0));
         const uint32_t* p0 = t.texels + at[0];
         const uint32_t* p1 = t.texels + at[1];
         const uint32_t* p2 = t.texels + at[2];
@@ -105,20 +129,9 @@ struct Quad16 {
         bottom[1] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + t.width));
         bottom[2] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p2 + t.width));
         bottom[3] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p3 + t.width));
-    } else {
-        alignas(16) int xs[4], ys[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
-        for (int k = 0; k < 4; ++k) {
-            const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
-            const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
-            const uint32_t* rowA = t.texels + addressLane(ys[k], t.height, t.wrapMaskV, t.clampV) * t.width;
-            const uint32_t* rowB = t.texels + addressLane(ys[k] + 1, t.height, t.wrapMaskV, t.clampV) * t.width;
-            top[k] = texelPair(rowA[xa], rowA[xb]);
-            bottom[k] = texelPair(rowB[xa], rowB[xb]);
-        }
+        return mixTexelPairs(top, bottom, wy.lo, wy.hi, wx);
     }
-    return mixTexelPairs(top, bottom, wy.lo, wy.hi, wx);
+    return bilinearQuadAddressed(t, x0, y0, wy, wx);
 }
 
 // The two texel rows and the vertical weight of a span whose t does not change along it (a
@@ -244,11 +257,7 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
     alignas(16) int xs[4], ys[4];
     if ((insideLanes(x, t.width) & insideLanes(y, t.height)) == 0xFFFF) {
         // Every lane inside the texture: index y width + x, four lanes at once.
-        const __m128i width = _mm_set1_epi32(t.width);
-        const __m128i even = _mm_mul_epu32(y, width), odd = _mm_mul_epu32(_mm_srli_epi64(y, 32), width);
-        const __m128i index = _mm_add_epi32(x, _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
-        _mm_store_si128(reinterpret_cast<__m128i*>(xs), index);
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), texelIndex(t, x, y));
         return gatherTexels(t.texels, xs);
     }
     _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
