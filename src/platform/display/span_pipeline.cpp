@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -404,6 +405,14 @@ struct Pipeline {
         // Look no further than the span's own last texel.
         const int stop = std::min(t.width, (fixedS(pl, lastQuad + 3) >> 8) + 1);
         int r = next;
+        // Four texels at a time, then one by one.
+        for (; r + 4 <= stop; r += 4) {
+            const int clear = clearTexels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.point + r)));
+            if (clear != 0xF) {
+                r += std::countr_one(static_cast<unsigned>(clear));
+                break;
+            }
+        }
         while (r < stop && (rows.point[r] >> 24) == 0) ++r;
         // Every pixel whose texel index lies below r is clear: s grows along the span, so the
         // pixels before the first one reaching r are. Estimate it from below, then check.
@@ -562,6 +571,10 @@ struct Pipeline {
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i alphaOfOpaque = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(wholeAlpha)));
+        // The row's diffuse base in every lane, and the stage's sources, read once.
+        QuadChannels flatDiffuse;
+        for (int ch = 0; ch < 4; ++ch) flatDiffuse.c[ch] = _mm_set1_ps(base[ch]);
+        const StageSource colourSource = s.colourSource, alphaSource = s.alphaSource;
         int j0 = 0;
         for (; j0 < end; j0 += 4) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
@@ -570,15 +583,7 @@ struct Pipeline {
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             __m128 inv = one;
             if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-            QuadChannels diffuse;
-            for (int ch = 0; ch < 4; ++ch) {
-                diffuse.c[ch] = _mm_set1_ps(base[ch]);
-                if constexpr (Gouraud) {
-                    diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
-                    if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
-                }
-            }
-            QuadChannels texel = diffuse;
+            QuadChannels texel;
             if constexpr (Tex != TexMode::None) {
                 __m128i fs, ft;
                 quadTexelCoords(pl, fj, inv, fs, ft);
@@ -599,9 +604,17 @@ struct Pipeline {
                 }
                 texel = unpackQuad(texels);
             }
+            QuadChannels diffuse = flatDiffuse;
+            if constexpr (Gouraud) {
+                for (int ch = 0; ch < 4; ++ch) {
+                    diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
+                    if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
+                }
+            }
+            if constexpr (Tex == TexMode::None) texel = diffuse;
             QuadChannels c;
-            for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(s.colourSource, texel.c[ch], diffuse.c[ch]);
-            c.c[3] = stageChannel(s.alphaSource, texel.c[3], diffuse.c[3]);
+            for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(colourSource, texel.c[ch], diffuse.c[ch]);
+            c.c[3] = stageChannel(alphaSource, texel.c[3], diffuse.c[3]);
             if constexpr (Fog) {
                 const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
                 const __m128 f = _mm_mul_ps(wholeFogSteps(fog), _mm_set1_ps(1.0f / 255.0f));
