@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "platform/display/device.h"
 #include "platform/display/device_impl.h"
 #include "platform/display/pixel_formats.h"
@@ -16,6 +18,22 @@ bool rectFits(const Rect& r, const Surface& s) {
            r.bottom <= s.height();
 }
 
+// Sets n 32-bit words from p on to `word`, sixteen bytes per store (the vector stores and the
+// byte copies may write any type's storage: depth floats too).
+void fillWords(void* at, size_t n, uint32_t word) {
+    uint8_t* p = static_cast<uint8_t*>(at);
+    const __m128i four = _mm_set1_epi32(static_cast<int>(word));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i + 16), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i + 32), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i + 48), four);
+    }
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4 * i), four);
+    for (; i < n; ++i) std::memcpy(p + 4 * i, &word, sizeof word);
+}
+
 void fillColour(Surface& target, const Rect& area, uint32_t argb) {
     const int bpp = bytesPerPixel(target.format());
     uint8_t encoded[4] = {};
@@ -25,8 +43,7 @@ void fillColour(Surface& target, const Rect& area, uint32_t argb) {
         if (bpp == 4) {
             uint32_t word;
             std::memcpy(&word, encoded, 4);
-            uint32_t* p = reinterpret_cast<uint32_t*>(row) + area.left;
-            std::fill(p, p + (area.right - area.left), word);
+            fillWords(row + static_cast<size_t>(area.left) * 4, static_cast<size_t>(area.right - area.left), word);
         } else {
             for (int x = area.left; x < area.right; ++x) std::memcpy(row + x * bpp, encoded, static_cast<size_t>(bpp));
         }
@@ -37,9 +54,12 @@ void fillDepth(Surface& depth, const Rect& area, float z) {
     const float stored = std::nearbyint(std::clamp(z, 0.0f, 1.0f) * depth.depthScale());
     const int right = std::min(area.right, depth.width());
     const int bottom = std::min(area.bottom, depth.height());
+    uint32_t word;
+    std::memcpy(&word, &stored, sizeof word);
     for (int y = area.top; y < bottom; ++y) {
         float* row = depth.depth() + static_cast<size_t>(y) * static_cast<size_t>(depth.width());
-        std::fill(row + area.left, row + right, stored);
+        if (right > area.left)
+            fillWords(row + area.left, static_cast<size_t>(right - area.left), word);
     }
 }
 
