@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "platform/display/pixel_formats.h"
@@ -267,13 +268,16 @@ struct Pipeline {
         float z, zStep, w, wStep, fog, fogStep, s, sStep, t, tStep;
     };
 
-    // s and t of the four pixels fj, in 1/256 texel units (rhw `inv` already divided in).
+    // A coordinate plane at the four pixels fj, in 1/256 texel units (rhw `inv` already divided in).
+    [[gnu::always_inline]] static inline __m128i quadFixed(float base, float step, __m128 fj, __m128 inv) {
+        const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(base), _mm_mul_ps(_mm_set1_ps(step), fj)), inv);
+        return _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-4.0e6f)), _mm_set1_ps(4.0e6f)), _mm_set1_ps(256.0f)));
+    }
+
+    // s and t of the four pixels fj.
     [[gnu::always_inline]] static inline void quadTexelCoords(const SpanPlanes& pl, __m128 fj, __m128 inv, __m128i& fs, __m128i& ft) {
-        const __m128 limit = _mm_set1_ps(4.0e6f), lowLimit = _mm_set1_ps(-4.0e6f), scale = _mm_set1_ps(256.0f);
-        const __m128 sv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.s), _mm_mul_ps(_mm_set1_ps(pl.sStep), fj)), inv);
-        const __m128 tv = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.t), _mm_mul_ps(_mm_set1_ps(pl.tStep), fj)), inv);
-        fs = _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(sv, lowLimit), limit), scale));
-        ft = _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(tv, lowLimit), limit), scale));
+        fs = quadFixed(pl.s, pl.sStep, fj, inv);
+        ft = quadFixed(pl.t, pl.tStep, fj, inv);
     }
 
     // The pixels of the quad at j0 (lanes fj) that lie on the span and pass the depth test,
@@ -366,24 +370,33 @@ struct Pipeline {
     }
 
     // Four texels for four pixels at s, t in 1/256 texel units, in 16-bit lanes.
+    // What a quad loop knows of its rows' t at compile time.
+    enum class KnownRows { Unknown, Constant, Varying };
+
+    // Four texels for four pixels at s, t in 1/256 texel units, in 16-bit lanes (ft is not
+    // read on rows of constant t).
+    template <KnownRows Known = KnownRows::Unknown>
     [[gnu::always_inline]] static inline Quad16 quadTexels16(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
+        const bool constant = Known == KnownRows::Unknown ? rows.constant : Known == KnownRows::Constant;
         if constexpr (Tex == TexMode::Linear) {
-            if (rows.mixed) return bilinearQuadMixed(*rows.mixed, fs);
-            return rows.constant ? bilinearQuadInRow(t, rows.bilinear, fs) : bilinearQuad(t, fs, ft);
+            if (constant) return rows.mixed ? bilinearQuadMixed(*rows.mixed, fs) : bilinearQuadInRow(t, rows.bilinear, fs);
+            return bilinearQuad(t, fs, ft);
         } else {
             const __m128i zero = _mm_setzero_si128();
-            const __m128i packed = rows.constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
+            const __m128i packed = constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
             return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
         }
     }
 
     // The same texels as four 0xAARRGGBB words.
+    template <KnownRows Known = KnownRows::Unknown>
     [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
         if constexpr (Tex == TexMode::Linear) {
-            const Quad16 q = quadTexels16(t, rows, fs, ft);
+            const Quad16 q = quadTexels16<Known>(t, rows, fs, ft);
             return _mm_packus_epi16(q.lo, q.hi);
         } else {
-            return rows.constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
+            const bool constant = Known == KnownRows::Unknown ? rows.constant : Known == KnownRows::Constant;
+            return constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
         }
     }
 
@@ -443,51 +456,65 @@ struct Pipeline {
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
         int j0 = 0;
-        for (; j0 < end; j0 += 4) {
-            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
-            if (mask == 0) continue;
-            __m128 inv = _mm_set1_ps(1.0f);
-            if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-            __m128i fs, ft;
-            quadTexelCoords(pl, fj, inv, fs, ft);
-            Quad16 c = quadTexels16(s.texture, rows, fs, ft);
-            if (skipClear) {
-                const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
-                mask &= ~clear;
-                if (mask == 0) {
-                    if (Tex == TexMode::Point && rows.constant && clear == 0xF) j0 = passClearTexels(s.texture, rows, pl, j0, end);
-                    continue;
+        // The loop comes in two copies, for rows of constant t (the texel rows worked out once,
+        // t not interpolated) and for the others.
+        auto quads = [&](auto known) __attribute__((always_inline)) {
+            constexpr KnownRows kRows = decltype(known)::value;
+            for (; j0 < end; j0 += 4) {
+                const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+                int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+                if (mask == 0) continue;
+                __m128 inv = _mm_set1_ps(1.0f);
+                if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+                __m128i fs, ft = _mm_setzero_si128();
+                if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
+                else quadTexelCoords(pl, fj, inv, fs, ft);
+                Quad16 c = quadTexels16<kRows>(s.texture, rows, fs, ft);
+                if (skipClear) {
+                    const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
+                    mask &= ~clear;
+                    if (mask == 0) {
+                        if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
+                            j0 = passClearTexels(s.texture, rows, pl, j0, end);
+                        continue;
+                    }
                 }
-            }
-            if (stage.constantAlpha) {
-                c.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.lo), constantAlpha);
-                c.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.hi), constantAlpha);
-            }
-            if constexpr (Fog) {
-                // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
-                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                Quad16 f = spreadWeights(_mm_cvtps_epi32(wholeFogSteps(fog)));
-                f.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.lo), alpha255);
-                f.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.hi), alpha255);
-                const __m128i k255 = _mm_set1_epi16(255);
-                c.lo = divide255(_mm_add_epi16(_mm_mullo_epi16(c.lo, f.lo), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.lo))));
-                c.hi = divide255(_mm_add_epi16(_mm_mullo_epi16(c.hi, f.hi), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.hi))));
-            }
-            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-            if constexpr (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) {
-                const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
-                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                    c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
-                    c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
-                } else {
-                    c.lo = blendAlphaOne(c.lo, _mm_unpacklo_epi8(d, zero));
-                    c.hi = blendAlphaOne(c.hi, _mm_unpackhi_epi8(d, zero));
+                if (stage.constantAlpha) {
+                    c.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.lo), constantAlpha);
+                    c.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.hi), constantAlpha);
                 }
+                if constexpr (Fog) {
+                    // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
+                    const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
+                    Quad16 f = spreadWeights(_mm_cvtps_epi32(wholeFogSteps(fog)));
+                    f.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.lo), alpha255);
+                    f.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.hi), alpha255);
+                    const __m128i k255 = _mm_set1_epi16(255);
+                    c.lo = divide255(_mm_add_epi16(_mm_mullo_epi16(c.lo, f.lo), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.lo))));
+                    c.hi = divide255(_mm_add_epi16(_mm_mullo_epi16(c.hi, f.hi), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.hi))));
+                }
+                __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+                if constexpr (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) {
+                    const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
+                    if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                        c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
+                        c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
+                    } else {
+                        c.lo = blendAlphaOne(c.lo, _mm_unpacklo_epi8(d, zero));
+                        c.hi = blendAlphaOne(c.hi, _mm_unpackhi_epi8(d, zero));
+                    }
+                }
+                __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
+                storeUnderMask(out, colour, mask);
             }
-            __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
-            storeUnderMask(out, colour, mask);
+        };
+        if constexpr (!Persp) {
+            if (rows.constant) {
+                quads(std::integral_constant<KnownRows, KnownRows::Constant>{});
+                return std::min(j0, n);
+            }
         }
+        quads(std::integral_constant<KnownRows, KnownRows::Varying>{});
         return std::min(j0, n);
     }
 
@@ -576,55 +603,68 @@ struct Pipeline {
         for (int ch = 0; ch < 4; ++ch) flatDiffuse.c[ch] = _mm_set1_ps(base[ch]);
         const StageSource colourSource = s.colourSource, alphaSource = s.alphaSource;
         int j0 = 0;
-        for (; j0 < end; j0 += 4) {
-            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
-            if (mask == 0) continue;
-            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-            __m128 inv = one;
-            if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-            QuadChannels texel;
-            if constexpr (Tex != TexMode::None) {
-                __m128i fs, ft;
-                quadTexelCoords(pl, fj, inv, fs, ft);
-                const __m128i texels = quadTexels(s.texture, rows, fs, ft);
-                if (skipClear) {
-                    const int clear = clearTexels(texels);
-                    mask &= ~clear;
-                    if (mask == 0) {
-                        if (Tex == TexMode::Point && rows.constant && clear == 0xF) j0 = passClearTexels(s.texture, rows, pl, j0, end);
-                        continue;
+        // Two copies of the loop, as in texelQuads: rows of constant t and the others.
+        auto quads = [&](auto known) __attribute__((always_inline)) {
+            constexpr KnownRows kRows = decltype(known)::value;
+            for (; j0 < end; j0 += 4) {
+                const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+                int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+                if (mask == 0) continue;
+                __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+                __m128 inv = one;
+                if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+                QuadChannels texel;
+                if constexpr (Tex != TexMode::None) {
+                    __m128i fs, ft = _mm_setzero_si128();
+                    if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
+                    else quadTexelCoords(pl, fj, inv, fs, ft);
+                    const __m128i texels = quadTexels<kRows>(s.texture, rows, fs, ft);
+                    if (skipClear) {
+                        const int clear = clearTexels(texels);
+                        mask &= ~clear;
+                        if (mask == 0) {
+                            if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
+                                j0 = passClearTexels(s.texture, rows, pl, j0, end);
+                            continue;
+                        }
+                    }
+                    if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                        if (wholeAlpha >= 0 && wholeTexelAlphas(texels)) {
+                            blendOpaqueTexels(texels, alphaOfOpaque, out, mask, keepTop, writeMask);
+                            continue;
+                        }
+                    }
+                    texel = unpackQuad(texels);
+                }
+                QuadChannels diffuse = flatDiffuse;
+                if constexpr (Gouraud) {
+                    for (int ch = 0; ch < 4; ++ch) {
+                        diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
+                        if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
                     }
                 }
-                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                    if (wholeAlpha >= 0 && wholeTexelAlphas(texels)) {
-                        blendOpaqueTexels(texels, alphaOfOpaque, out, mask, keepTop, writeMask);
-                        continue;
-                    }
+                if constexpr (Tex == TexMode::None) texel = diffuse;
+                QuadChannels c;
+                for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(colourSource, texel.c[ch], diffuse.c[ch]);
+                c.c[3] = stageChannel(alphaSource, texel.c[3], diffuse.c[3]);
+                if constexpr (Fog) {
+                    const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
+                    const __m128 f = _mm_mul_ps(wholeFogSteps(fog), _mm_set1_ps(1.0f / 255.0f));
+                    const __m128 keep = _mm_sub_ps(one, f);
+                    for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
                 }
-                texel = unpackQuad(texels);
+                if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
+                __m128i colour = _mm_and_si128(packQuad(c), writeMask);
+                storeUnderMask(out, colour, mask);
             }
-            QuadChannels diffuse = flatDiffuse;
-            if constexpr (Gouraud) {
-                for (int ch = 0; ch < 4; ++ch) {
-                    diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
-                    if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
-                }
+        };
+        if constexpr (!Persp && Tex != TexMode::None) {
+            if (rows.constant) {
+                quads(std::integral_constant<KnownRows, KnownRows::Constant>{});
+                return std::min(j0, n);
             }
-            if constexpr (Tex == TexMode::None) texel = diffuse;
-            QuadChannels c;
-            for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(colourSource, texel.c[ch], diffuse.c[ch]);
-            c.c[3] = stageChannel(alphaSource, texel.c[3], diffuse.c[3]);
-            if constexpr (Fog) {
-                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                const __m128 f = _mm_mul_ps(wholeFogSteps(fog), _mm_set1_ps(1.0f / 255.0f));
-                const __m128 keep = _mm_sub_ps(one, f);
-                for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
-            }
-            if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
-            __m128i colour = _mm_and_si128(packQuad(c), writeMask);
-            storeUnderMask(out, colour, mask);
         }
+        quads(std::integral_constant<KnownRows, KnownRows::Varying>{});
         return std::min(j0, n);
     }
 
