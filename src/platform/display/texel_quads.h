@@ -194,7 +194,18 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
     out.count = count;
     const __m128i zero = _mm_setzero_si128();
     const bool inside = first >= 0 && first + count <= t.width;  // no addressing needed
-    for (int i = 0; i < count; i += 2) {
+    int i = 0;
+    if (inside) {
+        for (; i + 4 <= count; i += 4) {
+            const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.rowA + first + i));
+            const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.rowB + first + i));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out.lanes + i * 4),
+                            mix16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), row.wy));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out.lanes + i * 4 + 8),
+                            mix16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), row.wy));
+        }
+    }
+    for (; i < count; i += 2) {
         __m128i top, bottom;
         if (inside && i + 1 < count) {
             top = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.rowA + first + i));
