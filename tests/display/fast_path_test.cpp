@@ -28,6 +28,7 @@ struct FastCase {
     bool perVertexColours = false;  // with diffuse 0 and no texture: Gouraud, not flat
     bool sparse = false;            // texels mostly of alpha 0, in runs, like a glyph sheet
     bool pixelSized = false;        // aligned quads showing one texel per pixel
+    bool glyph = false;             // a glyph-like texture (ink amid clear margins and rows), magnified from inside its edges
 };
 
 class FastPathTest : public DisplayTest {
@@ -47,6 +48,9 @@ protected:
         for (int i = 0; i < count; ++i) {
             const float x0 = uniform(-20, 100), y0 = uniform(-20, 80), x1 = x0 + uniform(5, 60), y1 = y0 + uniform(3, 40);
             float u0 = uniform(-1, 1), u1 = u0 + uniform(0.1f, 2), v0 = uniform(-1, 1), v1 = v0 + uniform(0.1f, 2);
+            if (c.glyph) {
+                u0 = uniform(0, 0.3f), u1 = uniform(0.7f, 1), v0 = uniform(0, 0.3f), v1 = uniform(0.7f, 1);
+            }
             if (c.pixelSized) {
                 // Whole-pixel corners and a texel per pixel, from texel corners or centres.
                 const float size = static_cast<float>(c.textureSize), shift = (next() % 2) * 0.5f;
@@ -118,6 +122,13 @@ uint32_t sparse(int x, int y) {
     return x % 7 == 0 ? (n | 0x80000000u) : (n | 0xFF000000u);
 }
 
+// A glyph cell: clear rows above and below, clear margins left and right, and strokes of
+// opaque and soft texels with gaps between them.
+uint32_t glyphCell(int x, int y) {
+    if (y < 13 || y >= 50 || x < 9 + (y % 7) || x >= 52 - (y % 5)) return noise(x, y) & 0x00FFFFFFu;
+    return sparse(x, y);
+}
+
 TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
     const FastCase cases[] = {
         {"bilinear blend, white", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true},
@@ -154,6 +165,12 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
          Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
         {"aligned point additive, sparse texels, npot wrap", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true, true,
          Blend::SrcAlpha, Blend::One, false, true},
+        {"magnified glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
+        {"magnified glyphs, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x90FFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
+        {"magnified glyphs, additive", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::One, false, false, false, true},
         {"pixel-sized bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
          Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, true},
         {"pixel-sized bilinear additive, clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 37, false, true,
@@ -166,7 +183,9 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
     };
     for (const FastCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Texture* t = c.textureSize ? makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8, c.sparse ? sparse : noise) : nullptr;
+        Texture* t = c.textureSize ? makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8,
+                                                 c.glyph ? glyphCell : (c.sparse ? sparse : noise))
+                                   : nullptr;
         device->setTexture(0, t);
         device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(c.filter));
         device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(c.filter));
@@ -185,7 +204,7 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
         device->setRenderState(RenderState::ZWriteEnable, 1);
 
-        const std::vector<Vtx> triangles = randomTriangles(c, 60);
+        const std::vector<Vtx> triangles = randomTriangles(c, c.glyph ? 200 : 60);  // glyphs are mostly clear
         const std::vector<uint32_t> fast = render(triangles, false);
         const std::vector<uint32_t> reference = render(triangles, true);
         // The per-pixel path derives texel coordinates through u and v again, so a coordinate
@@ -208,6 +227,38 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         EXPECT_GT(drawn, 3000) << "the triangles must cover a good part of the area compared";
         device->setTexture(0, nullptr);
     }
+}
+
+TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
+    // A point-sampled, blended glyph sheet that starts all clear: the first draw leaves the
+    // target as it was; after ink is written into the texture, the same draw shows it.
+    std::vector<uint32_t> texels(16 * 16, 0x00FFFFFFu);
+    Texture* t = makeTexture(16, 16, texels);
+    device->setTexture(0, t);
+    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
+        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    device->setRenderState(RenderState::AlphaBlendEnable, 1);
+    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+    device->setRenderState(RenderState::ZEnable, 0);
+    const std::vector<Vtx> glyph = quad(0, 0, 64, 64);
+    device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+    const uint32_t black = pixel(639, 479);
+    drawTriangles(glyph);
+    EXPECT_EQ(0, countNot(black));
+
+    LockedRect locked;
+    ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 5 * locked.pitch);
+    row[11] = 0xFFFFFFFFu;  // one opaque texel, at column 11 of row 5
+    ASSERT_EQ(kOk, t->unlockRect(0));
+    drawTriangles(glyph);
+    EXPECT_EQ(16, countNot(black)) << "a texel shown four pixels wide and high";
+    EXPECT_EQ(0xFFFFFFu, pixel(45, 21) & 0xFFFFFFu);
+    device->setTexture(0, nullptr);
 }
 
 }  // namespace

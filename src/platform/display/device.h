@@ -250,6 +250,12 @@ private:
 };
 
 // A texture: a chain of levels, level 0 the largest. Only level 0 is ever sampled.
+// The inked part of one texel row: the first and last column whose alpha is not 0 (first >
+// last when the whole row is clear).
+struct InkSpan {
+    int first, last;
+};
+
 class Texture {
 public:
     Texture(int width, int height, int levels, uint32_t usage, Format format, Pool pool);
@@ -276,6 +282,8 @@ public:
     // Level 0 as 0xAARRGGBB words (alpha 0xFF for formats without alpha), row-major, converted
     // again only when the generation has moved since the last call.
     const uint32_t* sampleTexels();
+    // One InkSpan per row of level 0, worked out again only after a change.
+    const InkSpan* rowInk();
 
 private:
     Format format_;
@@ -283,6 +291,8 @@ private:
     uint64_t generation_ = 1;
     std::vector<uint32_t> sampleTexels_;
     uint64_t sampleGeneration_ = 0;
+    std::vector<InkSpan> rowInk_;
+    uint64_t inkGeneration_ = 0;
 };
 
 // Raw vertex memory: locked whole, written, unlocked, drawn.

@@ -140,6 +140,13 @@ void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surf
         s.texture.wrapMaskU = wrapMask(s.texture.width);
         s.texture.wrapMaskV = wrapMask(s.texture.height);
         s.texture.widthShift = s.texture.wrapMaskU >= 0 ? std::countr_zero(static_cast<unsigned>(s.texture.width)) : -1;
+        // Point-sampled text and sprites blended by their texels' alpha: a clear texel changes
+        // nothing, so spans may pass over the clear ends of each texel row.
+        const bool alphaFromTexel = s.alphaSource == StageSource::Texel || s.alphaSource == StageSource::TexelDiffuse ||
+                                    s.alphaSource == StageSource::TexelTexel;
+        const bool alphaWeighted = s.blend && s.srcBlend == Blend::SrcAlpha &&
+                                   (s.destBlend == Blend::InvSrcAlpha || s.destBlend == Blend::One);
+        if (!s.texture.linear && alphaFromTexel && alphaWeighted) s.texture.rowInk = texture->rowInk();
     }
     chooseFastPath(s);
 }

@@ -31,6 +31,9 @@ struct TextureView {
     // log2(width) when the width is a power of two (a texel's index is then y << widthShift
     // plus x), else -1.
     int widthShift = -1;
+    // Each texel row's inked columns, for point-sampled draws whose clear texels leave their
+    // pixels as they are (else null).
+    const InkSpan* rowInk = nullptr;
 };
 
 struct RasterState;

@@ -369,7 +369,6 @@ struct Pipeline {
         return rows;
     }
 
-    // Four texels for four pixels at s, t in 1/256 texel units, in 16-bit lanes.
     // What a quad loop knows of its rows' t at compile time.
     enum class KnownRows { Unknown, Constant, Varying };
 
@@ -397,6 +396,40 @@ struct Pipeline {
         } else {
             const bool constant = Known == KnownRows::Unknown ? rows.constant : Known == KnownRows::Constant;
             return constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
+        }
+    }
+
+    // The first pixel of a span without perspective (from 0 to n) whose texel column reaches
+    // `column`, when s grows along the span.
+    static int firstPixelReaching(const SpanPlanes& pl, int n, int column) {
+        const float estimate = (static_cast<float>(column) - pl.s) / pl.sStep - 1.0f;
+        int j = estimate <= 0.0f ? 0 : (estimate >= static_cast<float>(n) ? n : static_cast<int>(estimate));
+        while (j < n && (fixedS(pl, j) >> 8) < column) ++j;
+        while (j > 0 && (fixedS(pl, j - 1) >> 8) >= column) --j;
+        return j;
+    }
+
+    // Narrows the quad loop of a point-sampled row of constant t, whose clear texels leave
+    // their pixels as they are, to the pixels whose texels lie within the row's ink: `j0` moves
+    // up to the first, `stop` down to just past the last (and `done` says so). Rows without an
+    // ink table, with s not growing, or with columns that addressing would move, stay whole.
+    static void trimToInk(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int& j0, int& stop,
+                          bool& done) {
+        if (!t.rowInk || !(pl.sStep > 0.0f) || n <= 0) return;
+        const int firstColumn = fixedS(pl, 0) >> 8, lastColumn = fixedS(pl, n - 1) >> 8;
+        if (firstColumn < 0 || lastColumn >= t.width) return;
+        const InkSpan ink = t.rowInk[(rows.point - t.texels) / t.width];
+        int from = 0, to = n;
+        if (ink.first > ink.last || ink.first > lastColumn || ink.last < firstColumn) {
+            from = to = 0;
+        } else {
+            if (ink.first > firstColumn) from = firstPixelReaching(pl, n, ink.first);
+            if (ink.last < lastColumn) to = firstPixelReaching(pl, n, ink.last + 1);
+        }
+        j0 = std::max(j0, from);
+        if (to < stop) {
+            stop = to;
+            done = true;
         }
     }
 
@@ -456,11 +489,16 @@ struct Pipeline {
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
         int j0 = 0;
+        bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
         // The loop comes in two copies, for rows of constant t (the texel rows worked out once,
         // t not interpolated) and for the others.
         auto quads = [&](auto known) __attribute__((always_inline)) {
             constexpr KnownRows kRows = decltype(known)::value;
-            for (; j0 < end; j0 += 4) {
+            int stop = end;
+            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
+                if (skipClear) trimToInk(s.texture, rows, pl, n, j0, stop, inkDone);
+            }
+            for (; j0 < stop; j0 += 4) {
                 const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
                 int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
                 if (mask == 0) continue;
@@ -475,7 +513,7 @@ struct Pipeline {
                     mask &= ~clear;
                     if (mask == 0) {
                         if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
-                            j0 = passClearTexels(s.texture, rows, pl, j0, end);
+                            j0 = passClearTexels(s.texture, rows, pl, j0, stop);
                         continue;
                     }
                 }
@@ -511,7 +549,7 @@ struct Pipeline {
         if constexpr (!Persp) {
             if (rows.constant) {
                 quads(std::integral_constant<KnownRows, KnownRows::Constant>{});
-                return std::min(j0, n);
+                return inkDone ? n : std::min(j0, n);
             }
         }
         quads(std::integral_constant<KnownRows, KnownRows::Varying>{});
@@ -603,10 +641,15 @@ struct Pipeline {
         for (int ch = 0; ch < 4; ++ch) flatDiffuse.c[ch] = _mm_set1_ps(base[ch]);
         const StageSource colourSource = s.colourSource, alphaSource = s.alphaSource;
         int j0 = 0;
+        bool inkDone = false;
         // Two copies of the loop, as in texelQuads: rows of constant t and the others.
         auto quads = [&](auto known) __attribute__((always_inline)) {
             constexpr KnownRows kRows = decltype(known)::value;
-            for (; j0 < end; j0 += 4) {
+            int stop = end;
+            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
+                if (skipClear) trimToInk(s.texture, rows, pl, n, j0, stop, inkDone);
+            }
+            for (; j0 < stop; j0 += 4) {
                 const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
                 int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
                 if (mask == 0) continue;
@@ -624,7 +667,7 @@ struct Pipeline {
                         mask &= ~clear;
                         if (mask == 0) {
                             if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
-                                j0 = passClearTexels(s.texture, rows, pl, j0, end);
+                                j0 = passClearTexels(s.texture, rows, pl, j0, stop);
                             continue;
                         }
                     }
@@ -661,7 +704,7 @@ struct Pipeline {
         if constexpr (!Persp && Tex != TexMode::None) {
             if (rows.constant) {
                 quads(std::integral_constant<KnownRows, KnownRows::Constant>{});
-                return std::min(j0, n);
+                return inkDone ? n : std::min(j0, n);
             }
         }
         quads(std::integral_constant<KnownRows, KnownRows::Varying>{});

@@ -63,6 +63,22 @@ const uint32_t* Texture::sampleTexels() {
     return sampleTexels_.data();
 }
 
+const InkSpan* Texture::rowInk() {
+    const uint32_t* texels = sampleTexels();
+    if (inkGeneration_ == generation_ && !rowInk_.empty()) return rowInk_.data();
+    const int w = width(), h = height();
+    rowInk_.resize(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* row = texels + static_cast<size_t>(y) * static_cast<size_t>(w);
+        int first = 0, last = w - 1;
+        while (first < w && (row[first] >> 24) == 0) ++first;
+        while (last >= first && (row[last] >> 24) == 0) --last;
+        rowInk_[static_cast<size_t>(y)] = InkSpan{first, last};
+    }
+    inkGeneration_ = generation_;
+    return rowInk_.data();
+}
+
 VertexBuffer::VertexBuffer(uint32_t lengthBytes, uint32_t usage, uint32_t fvf, Pool pool)
     : bytes_(lengthBytes, 0), usage_(usage), fvf_(fvf), pool_(pool) {}
 
