@@ -348,12 +348,19 @@ struct Pipeline {
         return columns;
     }
 
-    // `lanes` is how many pixels the quad loop fetches for (a multiple of four). A bilinear
-    // span whose columns are not many more than its pixels gets them mixed down into `storage`.
-    static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes, MixedColumns& storage) {
+    // `lanes` is how many pixels the quad loop fetches for (a multiple of four).
+    [[gnu::always_inline]] static inline SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes) {
+        // With perspective, t is never constant along a row: nothing to work out.
+        if constexpr (Tex == TexMode::None || Persp) return SpanRows{};
+        if (pl.tStep != 0.0f) return SpanRows{};
+        return constantRows(t, pl, lanes, mixedColumnsOfThisThread());
+    }
+
+    // A row of constant t. A bilinear span whose columns are not many more than its pixels gets
+    // them mixed down into `storage`.
+    static SpanRows constantRows(const TextureView& t, const SpanPlanes& pl, int lanes, MixedColumns& storage) {
         SpanRows rows;
-        rows.constant = Tex != TexMode::None && !Persp && pl.tStep == 0.0f;
-        if (!rows.constant) return rows;
+        rows.constant = true;
         const int ft = fixedTexel(pl.t);
         if constexpr (Tex == TexMode::Linear) {
             rows.bilinear = bilinearRow(t, ft);
@@ -487,7 +494,7 @@ struct Pipeline {
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
+        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
         int j0 = 0;
         bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
         // The loop comes in two copies, for rows of constant t (the texel rows worked out once,
@@ -633,7 +640,7 @@ struct Pipeline {
         _mm_store_ps(base, cBase);
         _mm_store_ps(step, cStep);
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3), mixedColumnsOfThisThread());
+        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i alphaOfOpaque = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(wholeAlpha)));
         // The row's diffuse base in every lane, and the stage's sources, read once.
