@@ -476,6 +476,34 @@ struct Pipeline {
         return std::min(skipTo - 4, lastQuad);
     }
 
+    // Runs a quad loop over a span in one of two copies, for rows of constant t (the texel rows
+    // worked out once, t not interpolated) and for the others. Point-sampled rows of constant t
+    // start and stop at their texel row's ink when clear texels change nothing (`skipClear`) and
+    // no depth is written. `quad(j0, known, stop)` draws the quad at j0 (KnownRows in `known`)
+    // and may move j0 on. Returns how many pixels are done: a multiple of four, or all.
+    template <typename Quad>
+    [[gnu::always_inline]] static inline int quadLoop(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n,
+                                                      int end, bool skipClear, Quad&& quad) {
+        int j0 = 0;
+        bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
+        auto run = [&](auto known) __attribute__((always_inline)) {
+            constexpr KnownRows kRows = decltype(known)::value;
+            int stop = end;
+            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
+                if (skipClear) trimToInk(t, rows, pl, n, j0, stop, inkDone);
+            }
+            for (; j0 < stop; j0 += 4) quad(j0, known, stop);
+        };
+        if constexpr (!Persp && Tex != TexMode::None) {
+            if (rows.constant) {
+                run(std::integral_constant<KnownRows, KnownRows::Constant>{});
+                return inkDone ? n : std::min(j0, n);
+            }
+        }
+        run(std::integral_constant<KnownRows, KnownRows::Varying>{});
+        return std::min(j0, n);
+    }
+
     // Four pixels at a time through fetch, fog, depth, blend and write, for a stage the
     // integer lanes reproduce exactly (see integerStage). Returns how many pixels it did (a
     // multiple of four, or all).
@@ -495,72 +523,55 @@ struct Pipeline {
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
-        int j0 = 0;
-        bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
-        // The loop comes in two copies, for rows of constant t (the texel rows worked out once,
-        // t not interpolated) and for the others.
-        auto quads = [&](auto known) __attribute__((always_inline)) {
+        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, [&](int& j0, auto known, int stop) __attribute__((always_inline)) {
             constexpr KnownRows kRows = decltype(known)::value;
-            int stop = end;
-            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
-                if (skipClear) trimToInk(s.texture, rows, pl, n, j0, stop, inkDone);
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+            if (mask == 0) return;
+            __m128 inv = _mm_set1_ps(1.0f);
+            if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+            __m128i fs, ft = _mm_setzero_si128();
+            if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
+            else quadTexelCoords(pl, fj, inv, fs, ft);
+            Quad16 c = quadTexels16<kRows>(s.texture, rows, fs, ft);
+            if (skipClear) {
+                const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
+                mask &= ~clear;
+                if (mask == 0) {
+                    if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
+                        j0 = passClearTexels(s.texture, rows, pl, j0, stop);
+                    return;
+                }
             }
-            for (; j0 < stop; j0 += 4) {
-                const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-                int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
-                if (mask == 0) continue;
-                __m128 inv = _mm_set1_ps(1.0f);
-                if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-                __m128i fs, ft = _mm_setzero_si128();
-                if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
-                else quadTexelCoords(pl, fj, inv, fs, ft);
-                Quad16 c = quadTexels16<kRows>(s.texture, rows, fs, ft);
-                if (skipClear) {
-                    const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
-                    mask &= ~clear;
-                    if (mask == 0) {
-                        if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
-                            j0 = passClearTexels(s.texture, rows, pl, j0, stop);
-                        continue;
-                    }
-                }
-                if (stage.constantAlpha) {
-                    c.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.lo), constantAlpha);
-                    c.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.hi), constantAlpha);
-                }
-                if constexpr (Fog) {
-                    // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
-                    const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                    Quad16 f = spreadWeights(_mm_cvtps_epi32(wholeFogSteps(fog)));
-                    f.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.lo), alpha255);
-                    f.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.hi), alpha255);
-                    const __m128i k255 = _mm_set1_epi16(255);
-                    c.lo = divide255(_mm_add_epi16(_mm_mullo_epi16(c.lo, f.lo), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.lo))));
-                    c.hi = divide255(_mm_add_epi16(_mm_mullo_epi16(c.hi, f.hi), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.hi))));
-                }
-                __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-                if constexpr (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) {
-                    const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
-                    if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                        c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
-                        c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
-                    } else {
-                        c.lo = blendAlphaOne(c.lo, _mm_unpacklo_epi8(d, zero));
-                        c.hi = blendAlphaOne(c.hi, _mm_unpackhi_epi8(d, zero));
-                    }
-                }
-                __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
-                storeUnderMask(out, colour, mask);
+            if (stage.constantAlpha) {
+                c.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.lo), constantAlpha);
+                c.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.hi), constantAlpha);
             }
-        };
-        if constexpr (!Persp) {
-            if (rows.constant) {
-                quads(std::integral_constant<KnownRows, KnownRows::Constant>{});
-                return inkDone ? n : std::min(j0, n);
+            if constexpr (Fog) {
+                // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
+                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
+                Quad16 f = spreadWeights(_mm_cvtps_epi32(wholeFogSteps(fog)));
+                f.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.lo), alpha255);
+                f.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.hi), alpha255);
+                const __m128i k255 = _mm_set1_epi16(255);
+                c.lo = divide255(_mm_add_epi16(_mm_mullo_epi16(c.lo, f.lo), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.lo))));
+                c.hi = divide255(_mm_add_epi16(_mm_mullo_epi16(c.hi, f.hi), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.hi))));
             }
-        }
-        quads(std::integral_constant<KnownRows, KnownRows::Varying>{});
-        return std::min(j0, n);
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+            if constexpr (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) {
+                const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
+                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                    c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
+                    c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
+                } else {
+                    c.lo = blendAlphaOne(c.lo, _mm_unpacklo_epi8(d, zero));
+                    c.hi = blendAlphaOne(c.hi, _mm_unpackhi_epi8(d, zero));
+                }
+            }
+            __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
+            storeUnderMask(out, colour, mask);
+        });
+        return done;
     }
 
     // One channel of stage 0 for four pixels, as stageValue gives it for one.
@@ -647,75 +658,59 @@ struct Pipeline {
         QuadChannels flatDiffuse;
         for (int ch = 0; ch < 4; ++ch) flatDiffuse.c[ch] = _mm_set1_ps(base[ch]);
         const StageSource colourSource = s.colourSource, alphaSource = s.alphaSource;
-        int j0 = 0;
-        bool inkDone = false;
-        // Two copies of the loop, as in texelQuads: rows of constant t and the others.
-        auto quads = [&](auto known) __attribute__((always_inline)) {
+        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, [&](int& j0, auto known, int stop) __attribute__((always_inline)) {
             constexpr KnownRows kRows = decltype(known)::value;
-            int stop = end;
-            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
-                if (skipClear) trimToInk(s.texture, rows, pl, n, j0, stop, inkDone);
-            }
-            for (; j0 < stop; j0 += 4) {
-                const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-                int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
-                if (mask == 0) continue;
-                __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-                __m128 inv = one;
-                if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-                QuadChannels texel;
-                if constexpr (Tex != TexMode::None) {
-                    __m128i fs, ft = _mm_setzero_si128();
-                    if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
-                    else quadTexelCoords(pl, fj, inv, fs, ft);
-                    const __m128i texels = quadTexels<kRows>(s.texture, rows, fs, ft);
-                    if (skipClear) {
-                        const int clear = clearTexels(texels);
-                        mask &= ~clear;
-                        if (mask == 0) {
-                            if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
-                                j0 = passClearTexels(s.texture, rows, pl, j0, stop);
-                            continue;
-                        }
-                    }
-                    if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                        if (wholeAlpha >= 0 && wholeTexelAlphas(texels)) {
-                            blendOpaqueTexels(texels, alphaOfOpaque, out, mask, keepTop, writeMask);
-                            continue;
-                        }
-                    }
-                    texel = unpackQuad(texels);
-                }
-                QuadChannels diffuse = flatDiffuse;
-                if constexpr (Gouraud) {
-                    for (int ch = 0; ch < 4; ++ch) {
-                        diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
-                        if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+            if (mask == 0) return;
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+            __m128 inv = one;
+            if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+            QuadChannels texel;
+            if constexpr (Tex != TexMode::None) {
+                __m128i fs, ft = _mm_setzero_si128();
+                if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
+                else quadTexelCoords(pl, fj, inv, fs, ft);
+                const __m128i texels = quadTexels<kRows>(s.texture, rows, fs, ft);
+                if (skipClear) {
+                    const int clear = clearTexels(texels);
+                    mask &= ~clear;
+                    if (mask == 0) {
+                        if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
+                            j0 = passClearTexels(s.texture, rows, pl, j0, stop);
+                        return;
                     }
                 }
-                if constexpr (Tex == TexMode::None) texel = diffuse;
-                QuadChannels c;
-                for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(colourSource, texel.c[ch], diffuse.c[ch]);
-                c.c[3] = stageChannel(alphaSource, texel.c[3], diffuse.c[3]);
-                if constexpr (Fog) {
-                    const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                    const __m128 f = _mm_mul_ps(wholeFogSteps(fog), _mm_set1_ps(1.0f / 255.0f));
-                    const __m128 keep = _mm_sub_ps(one, f);
-                    for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
+                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                    if (wholeAlpha >= 0 && wholeTexelAlphas(texels)) {
+                        blendOpaqueTexels(texels, alphaOfOpaque, out, mask, keepTop, writeMask);
+                        return;
+                    }
                 }
-                if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
-                __m128i colour = _mm_and_si128(packQuad(c), writeMask);
-                storeUnderMask(out, colour, mask);
+                texel = unpackQuad(texels);
             }
-        };
-        if constexpr (!Persp && Tex != TexMode::None) {
-            if (rows.constant) {
-                quads(std::integral_constant<KnownRows, KnownRows::Constant>{});
-                return inkDone ? n : std::min(j0, n);
+            QuadChannels diffuse = flatDiffuse;
+            if constexpr (Gouraud) {
+                for (int ch = 0; ch < 4; ++ch) {
+                    diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
+                    if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
+                }
             }
-        }
-        quads(std::integral_constant<KnownRows, KnownRows::Varying>{});
-        return std::min(j0, n);
+            if constexpr (Tex == TexMode::None) texel = diffuse;
+            QuadChannels c;
+            for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(colourSource, texel.c[ch], diffuse.c[ch]);
+            c.c[3] = stageChannel(alphaSource, texel.c[3], diffuse.c[3]);
+            if constexpr (Fog) {
+                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
+                const __m128 f = _mm_mul_ps(wholeFogSteps(fog), _mm_set1_ps(1.0f / 255.0f));
+                const __m128 keep = _mm_sub_ps(one, f);
+                for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
+            }
+            if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
+            __m128i colour = _mm_and_si128(packQuad(c), writeMask);
+            storeUnderMask(out, colour, mask);
+        });
+        return done;
     }
 
     // What every row of one triangle shares, worked out once for all of them.
