@@ -225,9 +225,8 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
 
     // An edge limits only the rows its own vertices span: on any other row the covered part
     // lies strictly inside it (the triangle is convex), so it is not evaluated there. The rows
-    // fall into runs limited by the same edges, cut where an edge starts or ends.
-    // Runs start at the first row, at the middle corner's row (and after it), and end after the
-    // last row: with the corners' rows in order, these cuts come out sorted.
+    // fall into runs limited by the same edges: cut at the first row, at the middle corner's
+    // row and the one after it, and after the last row (in that order, so already sorted).
     const double rowsBefore = firstRow - 1.0, rowsAfter = lastRow + 1.0;
     int edgeFirst[3], edgeLast[3];
     for (int i = 0; i < edgeCount; ++i) {
@@ -262,13 +261,15 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
             }
             continue;
         }
+        // Rows on which the edges of a corner meet: each active edge in turn.
         double roots[3];
-        for (int a = 0; a < activeCount; ++a) roots[a] = crossing(edges[active[a]], y0);
+        for (int i = 0; i < activeCount; ++i) roots[i] = crossing(edges[active[i]], y0);
         for (int y = y0; y < y1; ++y) {
             int left = spanMin, right = spanMax;
-            for (int a = 0; a < activeCount; ++a) {
-                clipSpanToEdge(edges[active[a]], y, roots[a], left, right);
-                roots[a] += edges[active[a]].slope;
+            for (int i = 0; i < activeCount; ++i) {
+                const Edge& e = edges[active[i]];
+                clipSpanToEdge(e, y, roots[i], left, right);
+                roots[i] += e.slope;
             }
             emit(y, left, right);
         }
