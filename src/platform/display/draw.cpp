@@ -78,10 +78,6 @@ StageSource sourceOf(uint32_t op, uint32_t arg1, uint32_t arg2, bool textured) {
     }
 }
 
-bool usesTexel(StageSource s) {
-    return s == StageSource::Texel || s == StageSource::TexelDiffuse || s == StageSource::TexelTexel;
-}
-
 }  // namespace
 
 void resolveRasterState(const Device& device, const StateSet& st, Surface& colour, Surface* depth,
@@ -142,11 +138,9 @@ void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surf
         s.texture.widthShift = s.texture.wrapMaskU >= 0 ? std::countr_zero(static_cast<unsigned>(s.texture.width)) : -1;
         // Point-sampled text and sprites blended by their texels' alpha: a clear texel changes
         // nothing, so spans may pass over the clear ends of each texel row.
-        const bool alphaFromTexel = s.alphaSource == StageSource::Texel || s.alphaSource == StageSource::TexelDiffuse ||
-                                    s.alphaSource == StageSource::TexelTexel;
         const bool alphaWeighted = s.blend && s.srcBlend == Blend::SrcAlpha &&
                                    (s.destBlend == Blend::InvSrcAlpha || s.destBlend == Blend::One);
-        if (!s.texture.linear && alphaFromTexel && alphaWeighted) s.texture.rowInk = texture->rowInk();
+        if (!s.texture.linear && usesTexel(s.alphaSource) && alphaWeighted) s.texture.rowInk = texture->rowInk();
     }
     chooseFastPath(s);
 }

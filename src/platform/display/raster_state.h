@@ -18,6 +18,12 @@ enum class StageSource : uint8_t {
     One,             // opaque white (texel of an unbound texture)
 };
 
+// True when the source reads the texel: its value is the texel's times something (or the
+// texel's alone), so a texel channel of 0 gives 0.
+inline bool usesTexel(StageSource s) {
+    return s == StageSource::Texel || s == StageSource::TexelDiffuse || s == StageSource::TexelTexel;
+}
+
 struct TextureView {
     const uint32_t* texels = nullptr;  // 0xAARRGGBB, row-major, width x height
     int width = 0;

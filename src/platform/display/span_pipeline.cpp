@@ -44,14 +44,6 @@ inline uint32_t packArgb(__m128 c) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
 }
 
-// A texel index after addressing.
-[[gnu::always_inline]] inline int addressIndex(int k, int size, int wrapMask, bool clamp) {
-    if (clamp) return k < 0 ? 0 : (k >= size ? size - 1 : k);
-    if (wrapMask >= 0) return k & wrapMask;
-    const int m = k % size;
-    return m < 0 ? m + size : m;
-}
-
 // s in texels to 1/256 texel units, rounded to nearest, kept inside the int range.
 inline int fixedTexel(float s) { return roundToInt(std::min(std::max(s, -4.0e6f), 4.0e6f) * 256.0f); }
 
@@ -65,17 +57,17 @@ inline int fixedTexel(float s) { return roundToInt(std::min(std::max(s, -4.0e6f)
 template <TexMode Tex>
 [[gnu::always_inline]] inline uint32_t fetchFixed(const TextureView& t, int fs, int ft) {
     if constexpr (Tex == TexMode::Point) {
-        const int x = addressIndex(fs >> 8, t.width, t.wrapMaskU, t.clampU);
-        const int y = addressIndex(ft >> 8, t.height, t.wrapMaskV, t.clampV);
+        const int x = addressLane(fs >> 8, t.width, t.wrapMaskU, t.clampU);
+        const int y = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
         return t.texels[y * t.width + x];
     } else {
         const int sx = fs - 128, sy = ft - 128;
         const int x0 = sx >> 8, y0 = sy >> 8;
         const uint32_t fx = static_cast<uint32_t>(sx & 255), fy = static_cast<uint32_t>(sy & 255);
-        const int xa = addressIndex(x0, t.width, t.wrapMaskU, t.clampU);
-        const int xb = addressIndex(x0 + 1, t.width, t.wrapMaskU, t.clampU);
-        const int ya = addressIndex(y0, t.height, t.wrapMaskV, t.clampV);
-        const int yb = addressIndex(y0 + 1, t.height, t.wrapMaskV, t.clampV);
+        const int xa = addressLane(x0, t.width, t.wrapMaskU, t.clampU);
+        const int xb = addressLane(x0 + 1, t.width, t.wrapMaskU, t.clampU);
+        const int ya = addressLane(y0, t.height, t.wrapMaskV, t.clampV);
+        const int yb = addressLane(y0 + 1, t.height, t.wrapMaskV, t.clampV);
         const uint32_t* rowA = t.texels + ya * t.width;
         const uint32_t* rowB = t.texels + yb * t.width;
         return lerpArgb(lerpArgb(rowA[xa], rowB[xa], fy), lerpArgb(rowA[xb], rowB[xb], fy), fx);
@@ -110,12 +102,6 @@ inline bool depthCompare(Cmp func, float value, float stored) {
     return true;
 }
 
-// True when the stage's alpha is the texel's alpha times something (or the texel's alone), so
-// a texel of alpha 0 gives a fragment of alpha 0.
-inline bool alphaComesFromTexel(StageSource source) {
-    return source == StageSource::Texel || source == StageSource::TexelDiffuse || source == StageSource::TexelTexel;
-}
-
 template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
 struct Pipeline {
     // Depth test (and write) of one pixel; z in stored units, not yet rounded.
@@ -142,7 +128,7 @@ struct Pipeline {
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves the target
         // exactly as it was: skip the work (glyph sheets are mostly such texels).
         if constexpr (Tex != TexMode::None && (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne)) {
-            if ((texelArgb >> 24) == 0 && alphaComesFromTexel(s.alphaSource)) return;
+            if ((texelArgb >> 24) == 0 && usesTexel(s.alphaSource)) return;
         }
         colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
     }
@@ -274,10 +260,15 @@ struct Pipeline {
         return _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-4.0e6f)), _mm_set1_ps(4.0e6f)), _mm_set1_ps(256.0f)));
     }
 
-    // s and t of the four pixels fj.
+    // What a quad loop knows of its rows' t at compile time: constant along the row (the texel
+    // rows worked out once) or varying.
+    enum class KnownRows { Constant, Varying };
+
+    // s and t of the four pixels fj; on rows of constant t, s alone (ft is left as it is).
+    template <KnownRows Known = KnownRows::Varying>
     [[gnu::always_inline]] static inline void quadTexelCoords(const SpanPlanes& pl, __m128 fj, __m128 inv, __m128i& fs, __m128i& ft) {
         fs = quadFixed(pl.s, pl.sStep, fj, inv);
-        ft = quadFixed(pl.t, pl.tStep, fj, inv);
+        if constexpr (Known == KnownRows::Varying) ft = quadFixed(pl.t, pl.tStep, fj, inv);
     }
 
     // The pixels of the quad at j0 (lanes fj) that lie on the span and pass the depth test,
@@ -376,33 +367,31 @@ struct Pipeline {
         return rows;
     }
 
-    // What a quad loop knows of its rows' t at compile time.
-    enum class KnownRows { Unknown, Constant, Varying };
-
     // Four texels for four pixels at s, t in 1/256 texel units, in 16-bit lanes (ft is not
     // read on rows of constant t).
-    template <KnownRows Known = KnownRows::Unknown>
+    template <KnownRows Known>
     [[gnu::always_inline]] static inline Quad16 quadTexels16(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
-        const bool constant = Known == KnownRows::Unknown ? rows.constant : Known == KnownRows::Constant;
         if constexpr (Tex == TexMode::Linear) {
-            if (constant) return rows.mixed ? bilinearQuadMixed(*rows.mixed, fs) : bilinearQuadInRow(t, rows.bilinear, fs);
+            if constexpr (Known == KnownRows::Constant)
+                return rows.mixed ? bilinearQuadMixed(*rows.mixed, fs) : bilinearQuadInRow(t, rows.bilinear, fs);
             return bilinearQuad(t, fs, ft);
         } else {
             const __m128i zero = _mm_setzero_si128();
-            const __m128i packed = constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
+            const __m128i packed = quadTexels<Known>(t, rows, fs, ft);
             return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
         }
     }
 
     // The same texels as four 0xAARRGGBB words.
-    template <KnownRows Known = KnownRows::Unknown>
+    template <KnownRows Known>
     [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
         if constexpr (Tex == TexMode::Linear) {
             const Quad16 q = quadTexels16<Known>(t, rows, fs, ft);
             return _mm_packus_epi16(q.lo, q.hi);
+        } else if constexpr (Known == KnownRows::Constant) {
+            return pointTexelsInRow(t, rows.point, fs);
         } else {
-            const bool constant = Known == KnownRows::Unknown ? rows.constant : Known == KnownRows::Constant;
-            return constant ? pointTexelsInRow(t, rows.point, fs) : pointTexels(t, fs, ft);
+            return pointTexels(t, fs, ft);
         }
     }
 
@@ -531,8 +520,7 @@ struct Pipeline {
             __m128 inv = _mm_set1_ps(1.0f);
             if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
             __m128i fs, ft = _mm_setzero_si128();
-            if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
-            else quadTexelCoords(pl, fj, inv, fs, ft);
+            quadTexelCoords<kRows>(pl, fj, inv, fs, ft);
             Quad16 c = quadTexels16<kRows>(s.texture, rows, fs, ft);
             if (skipClear) {
                 const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
@@ -646,7 +634,7 @@ struct Pipeline {
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
         const __m128 fogColour[3] = {_mm_set1_ps(s.fogColour[2]), _mm_set1_ps(s.fogColour[1]), _mm_set1_ps(s.fogColour[0])};
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
-        const bool skipClear = Tex != TexMode::None && kAlphaWeighted && alphaComesFromTexel(s.alphaSource);
+        const bool skipClear = Tex != TexMode::None && kAlphaWeighted && usesTexel(s.alphaSource);
         alignas(16) float base[4], step[4];
         _mm_store_ps(base, cBase);
         _mm_store_ps(step, cStep);
@@ -669,8 +657,7 @@ struct Pipeline {
             QuadChannels texel;
             if constexpr (Tex != TexMode::None) {
                 __m128i fs, ft = _mm_setzero_si128();
-                if constexpr (kRows == KnownRows::Constant) fs = quadFixed(pl.s, pl.sStep, fj, inv);
-                else quadTexelCoords(pl, fj, inv, fs, ft);
+                quadTexelCoords<kRows>(pl, fj, inv, fs, ft);
                 const __m128i texels = quadTexels<kRows>(s.texture, rows, fs, ft);
                 if (skipClear) {
                     const int clear = clearTexels(texels);

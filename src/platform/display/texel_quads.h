@@ -295,13 +295,6 @@ inline const uint32_t* pointRow(const TextureView& t, int ft) {
     return gatherTexels(row, xs);
 }
 
-// The same in 16-bit lanes.
-[[gnu::always_inline]] inline Quad16 pointQuad(const TextureView& t, __m128i fs, __m128i ft) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i packed = pointTexels(t, fs, ft);
-    return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
-}
-
 // round(t / 255) for t in 0..65025.
 [[gnu::always_inline]] inline __m128i divide255(__m128i t) {
     const __m128i x = _mm_add_epi16(t, _mm_set1_epi16(128));
