@@ -207,15 +207,17 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         const std::vector<Vtx> triangles = randomTriangles(c, c.glyph ? 200 : 60);  // glyphs are mostly clear
         const std::vector<uint32_t> fast = render(triangles, false);
         const std::vector<uint32_t> reference = render(triangles, true);
-        // The per-pixel path derives texel coordinates through u and v again, so a coordinate
-        // on a 1/256 texel boundary may round the other way there: a rare off-by-one is
-        // expected, anything larger or frequent is a fault (an extra rounding step, a wrong
-        // texel, lane or mask).
+        // The per-pixel path derives texel coordinates, colours and fog through its own
+        // interpolation, so a value on a rounding boundary (1/256 texel, a half step of colour
+        // or fog) may round the other way there: a rare off-by-one is expected (two where the
+        // source colour is squared), anything larger or frequent is a fault (a missing or extra
+        // rounding step, a wrong texel, lane or mask).
+        const int slack = c.srcBlend == Blend::SrcColor ? 2 : 1;
         int drawn = 0, offByOne = 0, wrong = 0;
         for (size_t i = 0; i < fast.size(); ++i) {
             if (reference[i] != 0x00336699u) ++drawn;
             if (fast[i] == reference[i]) continue;
-            if (colourNear(fast[i], reference[i], 1, true)) {
+            if (colourNear(fast[i], reference[i], slack, true)) {
                 ++offByOne;
             } else if (wrong++ < 3) {
                 ADD_FAILURE() << "pixel " << i % 120 << "," << i / 120 << ": fast 0x" << std::hex << fast[i]

@@ -211,6 +211,42 @@ TEST_F(PixelOpsTest, FontAlphaModulatesTexelAndVertexAlpha) {
     EXPECT_TRUE(colourNear(pixel(1, 0), 0x00191919u));
 }
 
+TEST_F(PixelOpsTest, ColoursGoBetweenOperationsInWholeSteps) {
+    // Stage 0, fog and blending each hand on a whole 8-bit value: a dark grey texel 5 times a
+    // diffuse 128 is 2.51, held as 3; rounding only at the end would give 1 where 2 is
+    // expected below. Each case runs through the span loops and through the per-pixel path
+    // (an alpha test that always passes), which must agree exactly.
+    struct Case {
+        const char* name;
+        uint32_t texel, diffuse, fog;  // fog: the vertices' fog factor, 255 for none
+        Blend dst;                     // with blending on: source alpha onto this
+        bool blend;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"modulate, then fog", 0xFF050505u, 0xFF808080u, 128, Blend::Zero, false, 0x00020202u},
+        {"modulate, then alpha / inverse alpha", 0xFF050505u, 0x80808080u, 255, Blend::InvSrcAlpha, true, 0x00020202u},
+        {"fog, then alpha / one", 0xFF050505u, 0x80FFFFFFu, 128, Blend::One, true, 0x00020202u},
+    };
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->setRenderState(RenderState::FogColor, 0x00000000u);
+    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
+    for (const Case& c : cases) {
+        for (bool perPixel : {false, true}) {
+            device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+            device->setTexture(0, makeTexture(1, 1, std::vector<uint32_t>{c.texel}));
+            device->setRenderState(RenderState::AlphaTestEnable, perPixel ? 1 : 0);
+            device->setRenderState(RenderState::FogEnable, c.fog != 255 ? 1 : 0);
+            setBlend(*device, c.blend, Blend::SrcAlpha, c.dst);
+            auto q = quad(0, 0, 8, 8, c.diffuse);
+            for (Vtx& v : q) v.specular = c.fog << 24;
+            drawTriangles(q);
+            EXPECT_EQ(c.expected, pixel(3, 3)) << c.name << (perPixel ? ", per pixel" : ", span loop") << std::hex << " got "
+                                               << pixel(3, 3);
+        }
+    }
+}
+
 TEST_F(PixelOpsTest, TransparentTexelsLeaveTheTargetAsItWasOnlyWhenTheirAlphaCounts) {
     // Texel 0 is transparent red, texel 1 opaque white; the vertex alpha is 0x80. Glyph sheets
     // draw this way: where the texel's alpha reaches the blend, a transparent texel changes

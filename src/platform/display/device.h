@@ -256,9 +256,12 @@ struct InkSpan {
     int first, last;
 };
 
+class ShiftedTexels;
+
 class Texture {
 public:
     Texture(int width, int height, int levels, uint32_t usage, Format format, Pool pool);
+    ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
@@ -284,6 +287,9 @@ public:
     const uint32_t* sampleTexels();
     // One InkSpan per row of level 0, worked out again only after a change.
     const InkSpan* rowInk();
+    // Level 0 filtered at a fixed offset, row by row as bilinear spans at the texture's own
+    // size ask for it; forgotten after a change.
+    ShiftedTexels* shiftedTexels();
 
 private:
     Format format_;
@@ -293,6 +299,7 @@ private:
     uint64_t sampleGeneration_ = 0;
     std::vector<InkSpan> rowInk_;
     uint64_t inkGeneration_ = 0;
+    std::unique_ptr<ShiftedTexels> shifted_;
 };
 
 // Raw vertex memory: locked whole, written, unlocked, drawn.

@@ -141,6 +141,7 @@ void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surf
         const bool alphaWeighted = s.blend && s.srcBlend == Blend::SrcAlpha &&
                                    (s.destBlend == Blend::InvSrcAlpha || s.destBlend == Blend::One);
         if (!s.texture.linear && usesTexel(s.alphaSource) && alphaWeighted) s.texture.rowInk = texture->rowInk();
+        if (s.texture.linear) s.texture.shifted = texture->shiftedTexels();
     }
     chooseFastPath(s);
 }

@@ -36,13 +36,20 @@ inline Rgba unpack(uint32_t argb) {
                 static_cast<float>(argb & 255), static_cast<float>(argb >> 24)};
 }
 
+// Colours pass from one operation to the next in whole 8-bit steps, as a fixed-function
+// pipeline holds them: the iterated diffuse colour, stage 0's result and the fogged colour are
+// each rounded to a whole number. Every product of two whole channels divided by 255 lies at
+// least 1/255 away from a half, so the float arithmetic here rounds it as exactly as integers do.
+inline float wholeChannel(float c) { return std::nearbyint(std::min(std::max(c, 0.0f), 255.0f)); }
+
+// Stage 0's value of one channel from whole texel and diffuse channels.
 inline float channelOf(StageSource source, float texel, float diffuse) {
     switch (source) {
         case StageSource::Diffuse: return diffuse;
         case StageSource::Texel: return texel;
-        case StageSource::TexelDiffuse: return texel * diffuse * (1.0f / 255.0f);
-        case StageSource::TexelTexel: return texel * texel * (1.0f / 255.0f);
-        case StageSource::DiffuseDiffuse: return diffuse * diffuse * (1.0f / 255.0f);
+        case StageSource::TexelDiffuse: return std::nearbyint(texel * diffuse * (1.0f / 255.0f));
+        case StageSource::TexelTexel: return std::nearbyint(texel * texel * (1.0f / 255.0f));
+        case StageSource::DiffuseDiffuse: return std::nearbyint(diffuse * diffuse * (1.0f / 255.0f));
         case StageSource::One: return 255.0f;
     }
     return diffuse;
@@ -76,21 +83,17 @@ inline uint32_t toByte(float c) {
 inline void shadeFragment(const RasterState& s, const Fragment& frag, int x, int y) {
     Rgba texel{255.0f, 255.0f, 255.0f, 255.0f};
     if (s.sampling) texel = unpack(sampleTexture(s.texture, frag.u, frag.v));
-    float r = channelOf(s.colourSource, texel.r, frag.r);
-    float g = channelOf(s.colourSource, texel.g, frag.g);
-    float b = channelOf(s.colourSource, texel.b, frag.b);
-    float a = channelOf(s.alphaSource, texel.a, frag.a);
-    r = std::min(r, 255.0f);
-    g = std::min(g, 255.0f);
-    b = std::min(b, 255.0f);
-    a = std::min(a, 255.0f);
+    float r = channelOf(s.colourSource, texel.r, wholeChannel(frag.r));
+    float g = channelOf(s.colourSource, texel.g, wholeChannel(frag.g));
+    float b = channelOf(s.colourSource, texel.b, wholeChannel(frag.b));
+    float a = channelOf(s.alphaSource, texel.a, wholeChannel(frag.a));
 
     if (s.fog) {
         // The factor in whole 1/255 steps, as an 8-bit fog iterator holds it.
         const float f = std::nearbyint(std::min(std::max(frag.fog, 0.0f), 255.0f)) * (1.0f / 255.0f);
-        r = f * r + (1.0f - f) * s.fogColour[0];
-        g = f * g + (1.0f - f) * s.fogColour[1];
-        b = f * b + (1.0f - f) * s.fogColour[2];
+        r = std::nearbyint(f * r + (1.0f - f) * s.fogColour[0]);
+        g = std::nearbyint(f * g + (1.0f - f) * s.fogColour[1]);
+        b = std::nearbyint(f * b + (1.0f - f) * s.fogColour[2]);
     }
 
     if (s.alphaTest && !compare(s.alphaFunc, std::floor(a + 0.5f), static_cast<float>(s.alphaRef))) return;

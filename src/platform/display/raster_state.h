@@ -40,6 +40,8 @@ struct TextureView {
     // Each texel row's inked columns, for point-sampled draws whose clear texels leave their
     // pixels as they are (else null).
     const InkSpan* rowInk = nullptr;
+    // The texture filtered at fixed offsets, for bilinear spans at its own size (else null).
+    ShiftedTexels* shifted = nullptr;
 };
 
 struct RasterState;

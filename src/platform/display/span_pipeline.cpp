@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/display/pixel_formats.h"
-#include "platform/display/quad_channels.h"
+#include "platform/display/shifted_texels.h"
 #include "platform/display/texel_quads.h"
 
 namespace display {
@@ -25,11 +25,15 @@ inline int ceilToInt(double v) {
 // Rounds to nearest (SSE conversion).
 inline int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
-// The interpolated fog factors held at 0..255 and rounded to whole 1/255 steps, as an 8-bit
-// fog iterator holds them.
-inline __m128 wholeFogSteps(__m128 fog) {
-    return _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(fog, _mm_setzero_ps()), _mm_set1_ps(255.0f))));
+// Interpolated colours and fog factors held at 0..255 and rounded to whole steps, as an
+// 8-bit iterator holds them.
+inline __m128i wholeStepsInt(__m128 v) {
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
 }
+inline __m128 wholeSteps(__m128 v) { return _mm_cvtepi32_ps(wholeStepsInt(v)); }
+
+// Rounds to the nearest whole number (values well inside the int range).
+inline __m128 rounded(__m128 v) { return _mm_cvtepi32_ps(_mm_cvtps_epi32(v)); }
 
 inline __m128 unpackArgb(uint32_t argb) {
     const __m128i zero = _mm_setzero_si128();
@@ -82,7 +86,7 @@ template <TexMode Tex>
 inline __m128 stageValue(StageSource source, __m128 texel, __m128 diffuse) {
     switch (source) {
         case StageSource::Texel: return texel;
-        case StageSource::TexelDiffuse: return _mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f));
+        case StageSource::TexelDiffuse: return rounded(_mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f)));
         case StageSource::One: return _mm_set1_ps(255.0f);
         default: return diffuse;
     }
@@ -133,8 +137,11 @@ struct Pipeline {
         colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
     }
 
+    // Colours go from one operation to the next in whole 8-bit steps: the diffuse colour,
+    // stage 0's result and the fogged colour are each rounded.
     [[gnu::always_inline]] static inline void colourWithTexelValue(const RasterState& s, uint32_t* __restrict px, __m128 diffuse,
                                                                    float fog, __m128 texel) {
+        diffuse = wholeSteps(diffuse);
         __m128 c;
         if constexpr (Tex == TexMode::None) {
             c = s.colourSource == s.alphaSource ? stageValue(s.colourSource, diffuse, diffuse)
@@ -159,7 +166,7 @@ struct Pipeline {
             const float f = static_cast<float>(roundToInt(std::min(std::max(fog, 0.0f), 255.0f))) * (1.0f / 255.0f);
             const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
             const __m128 k = _mm_and_ps(_mm_set1_ps(1.0f - f), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
-            c = _mm_add_ps(c, _mm_mul_ps(k, _mm_sub_ps(fogColour, c)));
+            c = rounded(_mm_add_ps(c, _mm_mul_ps(k, _mm_sub_ps(fogColour, c))));
         }
         if constexpr (Blend != BlendMode::Off) {
             const __m128 d = unpackArgb(*px | ~s.writeMask);
@@ -233,10 +240,6 @@ struct Pipeline {
         return std::min(j, n);
     }
 
-    // The blends the quad loop does in integer lanes. Fog before a blend stays in the float
-    // path: rounding between the two would move results by one.
-    static constexpr bool kQuadBlend =
-        Blend == BlendMode::Off || ((Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) && !Fog);
     static constexpr bool kAlphaWeighted = Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne;
 
     // Writes the lanes of `colour` whose bit is set in `mask` (bit k for pixel k).
@@ -282,42 +285,72 @@ struct Pipeline {
         return _mm_movemask_ps(valid);
     }
 
-    // Whether the integer quad loop gives exactly what the float arithmetic does: the stage's
-    // colour is the texel (alone, or times a constant white), and its alpha the texel's or one
-    // whole number for the span. Every blended value is then a quotient of whole numbers by
-    // 255, never half way between two integers, so rounding once in integers agrees.
+    // Stage 0 in 16-bit lanes: which lanes take the texel, texel x diffuse, the diffuse colour
+    // or 255 (the colour lanes as the colour source says, the alpha lane as the alpha source).
+    // Every value is a whole number, so the quad loop's integer arithmetic gives exactly what
+    // the one-pixel float path does.
     struct IntegerStage {
-        bool usable = false;
-        bool constantAlpha = false;  // else the texel's alpha
-        int alpha = 0;
+        bool usable = false;         // the quad loop's depth test can run this draw's
+        bool plainTexel = false;     // every lane the texel's
+        bool modulates = false;      // some lane takes texel x diffuse
+        bool readsDiffuse = false;   // some lane takes the interpolated diffuse colour (Gouraud)
+        __m128i texel, modulated, diffuse;
+        __m128i constant;            // the lanes of constant value, with it; zero elsewhere
     };
 
-    // True when stage 0's colour is the texel's: alone, or times a constant white diffuse.
-    static bool colourIsTexel(const RasterState& s, const float (&diffuse)[4]) {
-        const bool white = !Gouraud && diffuse[0] == 255.0f && diffuse[1] == 255.0f && diffuse[2] == 255.0f;
-        return s.colourSource == StageSource::Texel || (s.colourSource == StageSource::TexelDiffuse && white);
+    // `flat` is a flat triangle's whole diffuse colour in two pixels' lanes. Its colour is one
+    // constant: texel x white is the texel, and the diffuse colour alone a constant.
+    static IntegerStage integerStage(const RasterState& s, __m128i flat) {
+        IntegerStage k;
+        if constexpr (Depth != DepthMode::Off) {
+            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return k;
+        }
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i colourLanes = _mm_andnot_si128(alphaLanes, _mm_set1_epi32(-1));
+        StageSource colour = s.colourSource, alpha = s.alphaSource;
+        if constexpr (!Gouraud) {
+            alignas(16) int16_t d[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), flat);
+            if (colour == StageSource::TexelDiffuse && d[0] == 255 && d[1] == 255 && d[2] == 255) colour = StageSource::Texel;
+            if (alpha == StageSource::TexelDiffuse && d[3] == 255) alpha = StageSource::Texel;
+        }
+        const auto lanesOf = [&](StageSource source) {
+            return _mm_or_si128(colour == source ? colourLanes : _mm_setzero_si128(), alpha == source ? alphaLanes : _mm_setzero_si128());
+        };
+        k.usable = true;
+        k.texel = lanesOf(StageSource::Texel);
+        k.modulated = lanesOf(StageSource::TexelDiffuse);
+        k.diffuse = Gouraud ? lanesOf(StageSource::Diffuse) : _mm_setzero_si128();
+        k.constant = _mm_and_si128(lanesOf(StageSource::One), _mm_set1_epi16(255));
+        if constexpr (!Gouraud) k.constant = _mm_or_si128(k.constant, _mm_and_si128(lanesOf(StageSource::Diffuse), flat));
+        k.plainTexel = colour == StageSource::Texel && alpha == StageSource::Texel;
+        k.modulates = colour == StageSource::TexelDiffuse || alpha == StageSource::TexelDiffuse;
+        k.readsDiffuse = Gouraud && (k.modulates || colour == StageSource::Diffuse || alpha == StageSource::Diffuse);
+        return k;
     }
 
-    static IntegerStage integerStage(const RasterState& s, __m128 diffuse) {
-        if constexpr (Depth != DepthMode::Off) {
-            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return {};
+    // Stage 0 of two pixels from their whole texel and diffuse channels.
+    [[gnu::always_inline]] static inline __m128i stageLanes(const IntegerStage& k, __m128i texel, __m128i diffuse) {
+        if (k.plainTexel) return texel;
+        __m128i v = _mm_or_si128(_mm_and_si128(k.texel, texel), k.constant);
+        if constexpr (Gouraud) v = _mm_or_si128(v, _mm_and_si128(k.diffuse, diffuse));
+        if (k.modulates) v = _mm_or_si128(v, _mm_and_si128(k.modulated, divide255(_mm_mullo_epi16(texel, diffuse))));
+        return v;
+    }
+
+    // The whole diffuse colours of the quad at fj: each channel base + step fj (times `inv`
+    // with perspective), rounded, in 16-bit lanes.
+    [[gnu::always_inline]] static inline Quad16 quadDiffuse(const float (&base)[4], const float (&step)[4], __m128 fj, __m128 inv) {
+        __m128i ch[4];
+        for (int c = 0; c < 4; ++c) {
+            __m128 v = _mm_add_ps(_mm_set1_ps(base[c]), _mm_mul_ps(_mm_set1_ps(step[c]), fj));
+            if constexpr (Persp) v = _mm_mul_ps(v, inv);
+            ch[c] = wholeStepsInt(v);
         }
-        alignas(16) float d[4];
-        _mm_store_ps(d, diffuse);
-        const bool flat = !Gouraud;
-        if (!colourIsTexel(s, d)) return {};
-        switch (s.alphaSource) {
-            case StageSource::Texel: return {true, false, 0};
-            case StageSource::TexelDiffuse:
-                if (flat && d[3] == 255.0f) return {true, false, 0};
-                return {};
-            case StageSource::Diffuse:
-                if (flat && d[3] >= 0.0f && d[3] <= 255.0f && d[3] == std::floor(d[3]))
-                    return {true, true, static_cast<int>(d[3])};
-                return {};
-            case StageSource::One: return {true, true, 255};
-            default: return {};
-        }
+        // Four pixels of one channel per register to two pixels of four channels.
+        const __m128i bg = _mm_packs_epi32(ch[0], ch[1]), ra = _mm_packs_epi32(ch[2], ch[3]);
+        const __m128i br = _mm_unpacklo_epi16(bg, ra), ga = _mm_unpackhi_epi16(bg, ra);
+        return Quad16{_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga)};
     }
 
     // The texel rows of a span whose t does not change along it (no perspective, t constant
@@ -327,6 +360,7 @@ struct Pipeline {
         BilinearRow bilinear{nullptr, nullptr, _mm_setzero_si128()};
         const uint32_t* point = nullptr;
         const MixedColumns* mixed = nullptr;  // the bilinear row's columns, mixed down
+        const uint32_t* shifted = nullptr;    // the filtered texel of each pixel, from pixel 0 on
     };
 
     // s in 1/256 texel units at pixel j of a span without perspective, as the quad loops
@@ -354,6 +388,8 @@ struct Pipeline {
         rows.constant = true;
         const int ft = fixedTexel(pl.t);
         if constexpr (Tex == TexMode::Linear) {
+            rows.shifted = shiftedRow(t, pl, ft, lanes);
+            if (rows.shifted) return rows;
             rows.bilinear = bilinearRow(t, ft);
             if (lanes > 0) {
                 // s is monotonic along the span: its ends bound every column, one spare each side.
@@ -367,31 +403,46 @@ struct Pipeline {
         return rows;
     }
 
-    // Four texels for four pixels at s, t in 1/256 texel units, in 16-bit lanes (ft is not
-    // read on rows of constant t).
+    // The filtered texels of a bilinear row of constant t shown at the texture's own size: one
+    // texel per pixel (s grows by exactly one texel, from a whole 1/256 of one), the same
+    // fractions everywhere. Null for other rows, and for short spans of wide textures, which
+    // would filter more of a row than they read.
+    static const uint32_t* shiftedRow(const TextureView& t, const SpanPlanes& pl, int ft, int lanes) {
+        if (!t.shifted || pl.sStep != 1.0f || lanes <= 0 || lanes < t.width / 4) return nullptr;
+        if (!(std::fabs(pl.s) < 16384.0f)) return nullptr;
+        const int fs0 = fixedS(pl, 0);
+        if (static_cast<float>(fs0) != pl.s * 256.0f) return nullptr;  // then s + j is exact at every pixel
+        const int sx = fs0 - 128, sy = ft - 128;
+        const int x0 = sx >> 8;
+        if (x0 < -1 || x0 + lanes - 1 > t.width - 1) return nullptr;
+        const uint32_t* row = t.shifted->row(t, sy >> 8, sx & 255, sy & 255);
+        return row ? row + (x0 + 1) : nullptr;
+    }
+
+    // The texels of the quad at j0 (lanes fj, rhw `inv` of each), in 16-bit lanes. Rows of
+    // constant t read their texel rows as worked out for the span; a row of filtered texels
+    // needs no coordinates at all.
     template <KnownRows Known>
-    [[gnu::always_inline]] static inline Quad16 quadTexels16(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
+    [[gnu::always_inline]] static inline Quad16 quadTexelsAt(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, __m128 fj,
+                                                             __m128 inv, int j0) {
+        const __m128i zero = _mm_setzero_si128();
+        if constexpr (Tex == TexMode::Linear && Known == KnownRows::Constant) {
+            if (rows.shifted) {
+                const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.shifted + j0));
+                return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
+            }
+        }
+        __m128i fs, ft = zero;
+        quadTexelCoords<Known>(pl, fj, inv, fs, ft);
         if constexpr (Tex == TexMode::Linear) {
             if constexpr (Known == KnownRows::Constant)
                 return rows.mixed ? bilinearQuadMixed(*rows.mixed, fs) : bilinearQuadInRow(t, rows.bilinear, fs);
             return bilinearQuad(t, fs, ft);
         } else {
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i packed = quadTexels<Known>(t, rows, fs, ft);
+            __m128i packed;
+            if constexpr (Known == KnownRows::Constant) packed = pointTexelsInRow(t, rows.point, fs);
+            else packed = pointTexels(t, fs, ft);
             return Quad16{_mm_unpacklo_epi8(packed, zero), _mm_unpackhi_epi8(packed, zero)};
-        }
-    }
-
-    // The same texels as four 0xAARRGGBB words.
-    template <KnownRows Known>
-    [[gnu::always_inline]] static inline __m128i quadTexels(const TextureView& t, const SpanRows& rows, __m128i fs, __m128i ft) {
-        if constexpr (Tex == TexMode::Linear) {
-            const Quad16 q = quadTexels16<Known>(t, rows, fs, ft);
-            return _mm_packus_epi16(q.lo, q.hi);
-        } else if constexpr (Known == KnownRows::Constant) {
-            return pointTexelsInRow(t, rows.point, fs);
-        } else {
-            return pointTexels(t, fs, ft);
         }
     }
 
@@ -493,21 +544,22 @@ struct Pipeline {
         return std::min(j0, n);
     }
 
-    // Four pixels at a time through fetch, fog, depth, blend and write, for a stage the
-    // integer lanes reproduce exactly (see integerStage). Returns how many pixels it did (a
-    // multiple of four, or all).
-    static int texelQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
-                          const SpanPlanes& pl, const IntegerStage& stage, __m128i fogColour16) {
+    // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in 16-bit
+    // lanes. Returns how many pixels it did (a multiple of four, or all).
+    static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
+                     const SpanPlanes& pl, const IntegerStage& stage, __m128i fogColour16, Quad16 flatDiffuse, __m128 cBase,
+                     __m128 cStep) {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
         const __m128i zero = _mm_setzero_si128();
-        // The constant alpha in the alpha lane of each pixel, and the mask keeping the others.
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i alpha255 = _mm_and_si128(alphaLanes, _mm_set1_epi16(255));
-        const __m128i constantAlpha = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(stage.alpha)));
+        alignas(16) float base[4], step[4];
+        _mm_store_ps(base, cBase);
+        _mm_store_ps(step, cStep);
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
-        const bool skipClear = kAlphaWeighted && !stage.constantAlpha;
+        const bool skipClear = Tex != TexMode::None && kAlphaWeighted && usesTexel(s.alphaSource);
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
@@ -519,148 +571,11 @@ struct Pipeline {
             if (mask == 0) return;
             __m128 inv = _mm_set1_ps(1.0f);
             if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-            __m128i fs, ft = _mm_setzero_si128();
-            quadTexelCoords<kRows>(pl, fj, inv, fs, ft);
-            Quad16 c = quadTexels16<kRows>(s.texture, rows, fs, ft);
-            if (skipClear) {
-                const int clear = clearTexels(_mm_packus_epi16(c.lo, c.hi));
-                mask &= ~clear;
-                if (mask == 0) {
-                    if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
-                        j0 = passClearTexels(s.texture, rows, pl, j0, stop);
-                    return;
-                }
-            }
-            if (stage.constantAlpha) {
-                c.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.lo), constantAlpha);
-                c.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, c.hi), constantAlpha);
-            }
-            if constexpr (Fog) {
-                // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
-                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                Quad16 f = spreadWeights(_mm_cvtps_epi32(wholeFogSteps(fog)));
-                f.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.lo), alpha255);
-                f.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.hi), alpha255);
-                const __m128i k255 = _mm_set1_epi16(255);
-                c.lo = divide255(_mm_add_epi16(_mm_mullo_epi16(c.lo, f.lo), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.lo))));
-                c.hi = divide255(_mm_add_epi16(_mm_mullo_epi16(c.hi, f.hi), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.hi))));
-            }
-            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-            if constexpr (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne) {
-                const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
-                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                    c.lo = blendAlphaInvAlpha(c.lo, _mm_unpacklo_epi8(d, zero));
-                    c.hi = blendAlphaInvAlpha(c.hi, _mm_unpackhi_epi8(d, zero));
-                } else {
-                    c.lo = blendAlphaOne(c.lo, _mm_unpacklo_epi8(d, zero));
-                    c.hi = blendAlphaOne(c.hi, _mm_unpackhi_epi8(d, zero));
-                }
-            }
-            __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
-            storeUnderMask(out, colour, mask);
-        });
-        return done;
-    }
-
-    // One channel of stage 0 for four pixels, as stageValue gives it for one.
-    [[gnu::always_inline]] static inline __m128 stageChannel(StageSource source, __m128 texel, __m128 diffuse) {
-        switch (source) {
-            case StageSource::Texel: return texel;
-            case StageSource::TexelDiffuse: return _mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f));
-            case StageSource::One: return _mm_set1_ps(255.0f);
-            default: return diffuse;
-        }
-    }
-
-    // Blends four source pixels over the destination channels, as colourWithTexelValue does.
-    [[gnu::always_inline]] static inline void blendQuad(QuadChannels& c, const QuadChannels& d) {
-        const __m128 k255 = _mm_set1_ps(1.0f / 255.0f);
-        if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-            const __m128 a = _mm_mul_ps(c.c[3], k255);
-            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(d.c[ch], _mm_mul_ps(_mm_sub_ps(c.c[ch], d.c[ch]), a));
-        } else if constexpr (Blend == BlendMode::OneOne) {
-            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], d.c[ch]);
-        } else if constexpr (Blend == BlendMode::AlphaOne) {
-            const __m128 a = _mm_mul_ps(c.c[3], k255);
-            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(d.c[ch], _mm_mul_ps(c.c[ch], a));
-        } else if constexpr (Blend == BlendMode::ColourOne) {
-            for (int ch = 0; ch < 4; ++ch) c.c[ch] = _mm_add_ps(d.c[ch], _mm_mul_ps(_mm_mul_ps(c.c[ch], c.c[ch]), k255));
-        }
-    }
-
-    // A translucent tint over a texture whose alpha is mostly 0 or 255 (glyph sheets): where
-    // the texel's alpha is 255, the stage's alpha is the diffuse alpha, a whole number, and the
-    // blend rounds exactly as in integer lanes. Returns that alpha when the stage is the
-    // texel's colour (alone or times white) and its alpha texel times diffuse; else -1.
-    static int opaqueTexelAlpha(const RasterState& s, const float (&diffuse)[4]) {
-        if (s.alphaSource != StageSource::TexelDiffuse) return -1;
-        if (!colourIsTexel(s, diffuse)) return -1;
-        const float a = diffuse[3];
-        return a >= 0.0f && a <= 255.0f && a == std::floor(a) ? static_cast<int>(a) : -1;
-    }
-
-    // True when every texel's alpha is 0 or 255.
-    [[gnu::always_inline]] static inline bool wholeTexelAlphas(__m128i texels) {
-        const __m128i a = _mm_srli_epi32(texels, 24);
-        const __m128i whole = _mm_or_si128(_mm_cmpeq_epi32(a, _mm_setzero_si128()), _mm_cmpeq_epi32(a, _mm_set1_epi32(255)));
-        return _mm_movemask_epi8(whole) == 0xFFFF;
-    }
-
-    // Source alpha, inverse source alpha of four texels with the given alpha lanes, written
-    // under `mask` (the lanes of clear texels are already out of it).
-    [[gnu::always_inline]] static inline void blendOpaqueTexels(__m128i texels, __m128i alpha, __m128i* out, int mask,
-                                                                __m128i keepTop, __m128i writeMask) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-        const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
-        const __m128i lo = blendAlphaInvAlpha(_mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_unpacklo_epi8(texels, zero)), alpha),
-                                              _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = blendAlphaInvAlpha(_mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_unpackhi_epi8(texels, zero)), alpha),
-                                              _mm_unpackhi_epi8(d, zero));
-        storeUnderMask(out, _mm_and_si128(_mm_packus_epi16(lo, hi), writeMask), mask);
-    }
-
-    // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in float
-    // channels: every operation of the one-pixel path in the same order, so the pixels come
-    // out exactly the same. Returns how many pixels it did (a multiple of four, or all).
-    static int floatQuads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
-                          const SpanPlanes& pl, __m128 cBase, __m128 cStep, int wholeAlpha) {
-        if constexpr (Depth != DepthMode::Off) {
-            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return 0;
-        }
-        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
-        const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
-        const __m128 fogColour[3] = {_mm_set1_ps(s.fogColour[2]), _mm_set1_ps(s.fogColour[1]), _mm_set1_ps(s.fogColour[0])};
-        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
-        const bool skipClear = Tex != TexMode::None && kAlphaWeighted && usesTexel(s.alphaSource);
-        alignas(16) float base[4], step[4];
-        _mm_store_ps(base, cBase);
-        _mm_store_ps(step, cStep);
-        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
-        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-        const __m128i alphaOfOpaque = _mm_and_si128(alphaLanes, _mm_set1_epi16(static_cast<short>(wholeAlpha)));
-        // The row's diffuse base in every lane, and the stage's sources, read once.
-        QuadChannels flatDiffuse;
-        for (int ch = 0; ch < 4; ++ch) flatDiffuse.c[ch] = _mm_set1_ps(base[ch]);
-        const StageSource colourSource = s.colourSource, alphaSource = s.alphaSource;
-        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, [&](int& j0, auto known, int stop) __attribute__((always_inline)) {
-            constexpr KnownRows kRows = decltype(known)::value;
-            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
-            if (mask == 0) return;
-            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-            __m128 inv = one;
-            if constexpr (Persp) inv = _mm_div_ps(one, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-            QuadChannels texel;
+            Quad16 texel{zero, zero};
             if constexpr (Tex != TexMode::None) {
-                __m128i fs, ft = _mm_setzero_si128();
-                quadTexelCoords<kRows>(pl, fj, inv, fs, ft);
-                const __m128i texels = quadTexels<kRows>(s.texture, rows, fs, ft);
+                texel = quadTexelsAt<kRows>(s.texture, rows, pl, fj, inv, j0);
                 if (skipClear) {
-                    const int clear = clearTexels(texels);
+                    const int clear = clearTexels(_mm_packus_epi16(texel.lo, texel.hi));
                     mask &= ~clear;
                     if (mask == 0) {
                         if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
@@ -668,42 +583,51 @@ struct Pipeline {
                         return;
                     }
                 }
-                if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                    if (wholeAlpha >= 0 && wholeTexelAlphas(texels)) {
-                        blendOpaqueTexels(texels, alphaOfOpaque, out, mask, keepTop, writeMask);
-                        return;
-                    }
-                }
-                texel = unpackQuad(texels);
             }
-            QuadChannels diffuse = flatDiffuse;
-            if constexpr (Gouraud) {
-                for (int ch = 0; ch < 4; ++ch) {
-                    diffuse.c[ch] = _mm_add_ps(diffuse.c[ch], _mm_mul_ps(_mm_set1_ps(step[ch]), fj));
-                    if constexpr (Persp) diffuse.c[ch] = _mm_mul_ps(diffuse.c[ch], inv);
+            Quad16 c = texel;
+            if (!stage.plainTexel) {
+                Quad16 diffuse = flatDiffuse;
+                if constexpr (Gouraud) {
+                    if (stage.readsDiffuse) diffuse = quadDiffuse(base, step, fj, inv);
                 }
+                c = Quad16{stageLanes(stage, texel.lo, diffuse.lo), stageLanes(stage, texel.hi, diffuse.hi)};
             }
-            if constexpr (Tex == TexMode::None) texel = diffuse;
-            QuadChannels c;
-            for (int ch = 0; ch < 3; ++ch) c.c[ch] = stageChannel(colourSource, texel.c[ch], diffuse.c[ch]);
-            c.c[3] = stageChannel(alphaSource, texel.c[3], diffuse.c[3]);
             if constexpr (Fog) {
+                // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
                 const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                const __m128 f = _mm_mul_ps(wholeFogSteps(fog), _mm_set1_ps(1.0f / 255.0f));
-                const __m128 keep = _mm_sub_ps(one, f);
-                for (int ch = 0; ch < 3; ++ch) c.c[ch] = _mm_add_ps(c.c[ch], _mm_mul_ps(keep, _mm_sub_ps(fogColour[ch], c.c[ch])));
+                Quad16 f = spreadWeights(wholeStepsInt(fog));
+                f.lo = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.lo), alpha255);
+                f.hi = _mm_or_si128(_mm_andnot_si128(alphaLanes, f.hi), alpha255);
+                const __m128i k255 = _mm_set1_epi16(255);
+                c.lo = divide255(_mm_add_epi16(_mm_mullo_epi16(c.lo, f.lo), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.lo))));
+                c.hi = divide255(_mm_add_epi16(_mm_mullo_epi16(c.hi, f.hi), _mm_mullo_epi16(fogColour16, _mm_sub_epi16(k255, f.hi))));
             }
-            if constexpr (Blend != BlendMode::Off) blendQuad(c, unpackQuad(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
-            __m128i colour = _mm_and_si128(packQuad(c), writeMask);
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+            if constexpr (Blend != BlendMode::Off) {
+                const __m128i d = _mm_or_si128(_mm_loadu_si128(out), keepTop);
+                c.lo = blendLanes(c.lo, _mm_unpacklo_epi8(d, zero));
+                c.hi = blendLanes(c.hi, _mm_unpackhi_epi8(d, zero));
+            }
+            __m128i colour = _mm_and_si128(_mm_packus_epi16(c.lo, c.hi), writeMask);
             storeUnderMask(out, colour, mask);
         });
         return done;
     }
 
+    // The blend of two whole source pixels over two destination pixels, rounded as the
+    // one-pixel float path rounds it (saturated when packed).
+    [[gnu::always_inline]] static inline __m128i blendLanes(__m128i c, __m128i d) {
+        if constexpr (Blend == BlendMode::AlphaInvAlpha) return blendAlphaInvAlpha(c, d);
+        else if constexpr (Blend == BlendMode::AlphaOne) return blendAlphaOne(c, d);
+        else if constexpr (Blend == BlendMode::OneOne) return _mm_add_epi16(c, d);
+        else if constexpr (Blend == BlendMode::ColourOne) return _mm_add_epi16(d, divide255(_mm_mullo_epi16(c, c)));
+        else return c;
+    }
+
     // What every row of one triangle shares, worked out once for all of them.
     struct TriangleConstants {
-        IntegerStage stage;         // whether texelQuads reproduces the stage exactly
-        int wholeAlpha = -1;        // see opaqueTexelAlpha
+        IntegerStage stage;         // stage 0 in the quad loop's lanes
+        Quad16 flatDiffuse;         // the whole diffuse colour of a flat triangle, in two pixels' lanes
         uint32_t solid = 0;         // the colour of an untextured, flat, unfogged, unblended triangle
         __m128i fogColour16;        // the fog colour in the colour lanes of two pixels (alpha lane 0)
         int rowPixels = 0;          // pixels in a row of both the target and the depth surface
@@ -717,14 +641,10 @@ struct Pipeline {
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
             colour(s, &k.solid, diffuse, 255.0f, 0.0f, 0.0f);
         }
-        if constexpr (Tex != TexMode::None) {
-            if constexpr (kQuadBlend) k.stage = integerStage(s, diffuse);
-            if constexpr (!Gouraud && !Fog) {
-                alignas(16) float base[4];
-                _mm_store_ps(base, diffuse);
-                k.wholeAlpha = opaqueTexelAlpha(s, base);
-            }
-        }
+        const __m128i whole = wholeStepsInt(diffuse);
+        const __m128i whole16 = _mm_packs_epi32(whole, whole);
+        k.flatDiffuse = Quad16{whole16, whole16};
+        k.stage = integerStage(s, whole16);
         const auto fogByte = [&](int i) { return static_cast<short>(roundToInt(s.fogColour[i])); };
         k.fogColour16 = _mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2));
         return k;
@@ -772,16 +692,8 @@ struct Pipeline {
             }
             return;
         }
+        const int done = k.stage.usable ? quads(s, row, depthRow, n, room, planes, k.stage, k.fogColour16, k.flatDiffuse, cBase, cStep) : 0;
         if constexpr (Tex != TexMode::None) {
-            int done = 0;
-            bool quadsDone = false;
-            if constexpr (kQuadBlend) {
-                if (k.stage.usable) {
-                    done = texelQuads(s, row, depthRow, n, room, planes, k.stage, k.fogColour16);
-                    quadsDone = true;
-                }
-            }
-            if (!quadsDone) done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep, k.wholeAlpha);
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
             alignas(16) int fs[4], ft[4];
@@ -826,7 +738,6 @@ struct Pipeline {
             }
             return;
         }
-        const int done = floatQuads(s, row, depthRow, n, room, planes, cBase, cStep, k.wholeAlpha);
         for (int j = done; j < n; ++j) {
             const float fj = static_cast<float>(j);
             if constexpr (Depth != DepthMode::Off) {

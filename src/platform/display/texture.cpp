@@ -3,6 +3,7 @@
 
 #include "platform/display/device.h"
 #include "platform/display/pixel_formats.h"
+#include "platform/display/shifted_texels.h"
 
 namespace display {
 
@@ -20,6 +21,8 @@ Texture::Texture(int width, int height, int levels, uint32_t usage, Format forma
     }
     levels_[0]->setOwner(this);
 }
+
+Texture::~Texture() = default;
 
 int Texture::getLevelDesc(int level, SurfaceDesc* desc) const {
     if (level < 0 || level >= levelCount()) return kInvalidCall;
@@ -77,6 +80,12 @@ const InkSpan* Texture::rowInk() {
     }
     inkGeneration_ = generation_;
     return rowInk_.data();
+}
+
+ShiftedTexels* Texture::shiftedTexels() {
+    if (!shifted_) shifted_ = std::make_unique<ShiftedTexels>();
+    shifted_->prepare(generation_, width(), height());
+    return shifted_.get();
 }
 
 VertexBuffer::VertexBuffer(uint32_t lengthBytes, uint32_t usage, uint32_t fvf, Pool pool)
