@@ -263,4 +263,46 @@ TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
     device->setTexture(0, nullptr);
 }
 
+TEST_F(FastPathTest, PictureAtItsOwnSizeShowsTexelsWrittenAfterADraw) {
+    // A bilinear picture shown one texel per pixel, from texel corners (a half-texel blur) and
+    // then from texel centres, before and after its texels change: the span loops keep
+    // filtered rows between draws, and each draw must match the per-pixel path.
+    Texture* t = makeTexture(64, 48, Format::A8R8G8B8, noise);
+    device->setTexture(0, t);
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->setRenderState(RenderState::AlphaBlendEnable, 0);
+    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::SelectArg1));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    auto picture = [&](float shift) {
+        std::vector<Vtx> q = quad(10, 20, 74, 68);
+        for (Vtx& v : q) {
+            v.u += shift / 64.0f;
+            v.v += shift / 48.0f;
+        }
+        return q;
+    };
+    for (int change = 0; change < 2; ++change) {
+        if (change) {
+            LockedRect locked;
+            ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
+            for (int y = 0; y < 48; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+                for (int x = 0; x < 64; ++x) row[x] = ~row[x];
+            }
+            ASSERT_EQ(kOk, t->unlockRect(0));
+        }
+        // The change comes between two draws at the same offset.
+        const float shifts[2][2] = {{0.0f, 0.5f}, {0.5f, 0.0f}};
+        for (float shift : shifts[change]) {
+            SCOPED_TRACE(::testing::Message() << "change " << change << ", shift " << shift);
+            const std::vector<uint32_t> fast = render(picture(shift), false);
+            const std::vector<uint32_t> reference = render(picture(shift), true);
+            EXPECT_EQ(fast, reference);
+            EXPECT_NE(0x00336699u, fast[30 * 120 + 40]);
+        }
+    }
+    device->setTexture(0, nullptr);
+}
+
 }  // namespace
