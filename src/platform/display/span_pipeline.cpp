@@ -359,6 +359,7 @@ struct Pipeline {
         bool constant = false;
         BilinearRow bilinear{nullptr, nullptr, _mm_setzero_si128()};
         const uint32_t* point = nullptr;
+        int pointY = 0;  // the point row's index
         const MixedColumns* mixed = nullptr;  // the bilinear row's columns, mixed down
         const uint32_t* shifted = nullptr;    // the filtered texel of each pixel, from pixel 0 on
     };
@@ -398,7 +399,8 @@ struct Pipeline {
                 if (count <= 2 * lanes + 8 && mixColumns(t, rows.bilinear, first, count, storage)) rows.mixed = &storage;
             }
         } else {
-            rows.point = pointRow(t, ft);
+            rows.pointY = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
+            rows.point = t.texels + rows.pointY * t.width;
         }
         return rows;
     }
@@ -465,7 +467,7 @@ struct Pipeline {
         if (!t.rowInk || !(pl.sStep > 0.0f) || n <= 0) return;
         const int firstColumn = fixedS(pl, 0) >> 8, lastColumn = fixedS(pl, n - 1) >> 8;
         if (firstColumn < 0 || lastColumn >= t.width) return;
-        const InkSpan ink = t.rowInk[(rows.point - t.texels) / t.width];
+        const InkSpan ink = t.rowInk[rows.pointY];
         int from = 0, to = n;
         if (ink.first > ink.last || ink.first > lastColumn || ink.last < firstColumn) {
             from = to = 0;

@@ -279,11 +279,6 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
     return gatherTexels(t.texels, xs);
 }
 
-// The texel row of a point-sampled span whose t does not change along it.
-inline const uint32_t* pointRow(const TextureView& t, int ft) {
-    return t.texels + addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV) * t.width;
-}
-
 // pointTexels for four pixels of one texel row.
 [[gnu::always_inline]] inline __m128i pointTexelsInRow(const TextureView& t, const uint32_t* row, __m128i fs) {
     __m128i x = _mm_srai_epi32(fs, 8);
