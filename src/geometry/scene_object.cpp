@@ -17,9 +17,8 @@ size_t usableVertexCount(const SceneObject& object) {
     return count;
 }
 
-bool validIndex(const SceneObject& object, int32_t index) {
-    return index >= 0 && static_cast<size_t>(index) < usableVertexCount(object);
-}
+// True when `index` names one of the first `count` vertices.
+bool validIndex(size_t count, int32_t index) { return index >= 0 && static_cast<size_t>(index) < count; }
 
 }  // namespace
 
@@ -94,8 +93,9 @@ Vec3& SceneObject::projectPoint(Vec3& point) const {
 
 void SceneObject::faceNormal(const Polygon& polygon, Vec3& out) const {
     // A line has no third corner and therefore no face.
-    if (polygon.indices[2] < 0 || !validIndex(*this, polygon.indices[0]) ||
-        !validIndex(*this, polygon.indices[1]) || !validIndex(*this, polygon.indices[2])) {
+    const size_t count = usableVertexCount(*this);
+    if (polygon.indices[2] < 0 || !validIndex(count, polygon.indices[0]) || !validIndex(count, polygon.indices[1]) ||
+        !validIndex(count, polygon.indices[2])) {
         out = Vec3{};
         return;
     }
@@ -116,7 +116,7 @@ void SceneObject::computeVertexNormals() {
         faceNormal(polygon, normal);
         for (int corner = 0; corner < 3; ++corner) {
             const int32_t index = polygon.indices[corner];
-            if (!validIndex(*this, index)) continue;
+            if (!validIndex(count, index)) continue;
             Vec3& sum = normals[static_cast<size_t>(index)];
             sum = sum + normal;
         }
