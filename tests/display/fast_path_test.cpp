@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display_fixture.h"
+#include "platform/display/span_pipeline.h"
 
 using namespace display;
 
@@ -205,7 +206,12 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         device->setRenderState(RenderState::ZWriteEnable, 1);
 
         const std::vector<Vtx> triangles = randomTriangles(c, c.glyph ? 200 : 60);  // glyphs are mostly clear
+        const SpanIsa initial = spanIsa();
+        setSpanIsa(SpanIsa::Sse2);
         const std::vector<uint32_t> fast = render(triangles, false);
+        // The loops built for AVX2 (where this processor has it) draw exactly the same pixels.
+        if (setSpanIsa(SpanIsa::Avx2)) EXPECT_EQ(fast, render(triangles, false)) << "AVX2 loops against the baseline loops";
+        setSpanIsa(initial);
         const std::vector<uint32_t> reference = render(triangles, true);
         // The per-pixel path derives texel coordinates, colours and fog through its own
         // interpolation, so a value on a rounding boundary (1/256 texel, a half step of colour

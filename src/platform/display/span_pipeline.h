@@ -6,7 +6,9 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "platform/display/raster_state.h"
 
@@ -53,6 +55,28 @@ struct PipelineKey {
     DepthMode depth = DepthMode::Off;
     BlendMode blend = BlendMode::Off;
 };
+
+// One span and one line loop per combination of texture mode, Gouraud, perspective, fog, depth
+// mode and blend mode, at spanTableIndex.
+constexpr int kTexModes = 3, kDepthModes = 3, kBlendModes = 5;
+constexpr int kSpanTableSize = kTexModes * 2 * 2 * 2 * kDepthModes * kBlendModes;
+using SpanTable = std::array<std::pair<SpanFn, LineFn>, kSpanTableSize>;
+
+constexpr int spanTableIndex(int tex, int gouraud, int persp, int fog, int depth, int blend) {
+    return ((((tex * 2 + gouraud) * 2 + persp) * 2 + fog) * kDepthModes + depth) * kBlendModes + blend;
+}
+
+// The loops built for the baseline instruction set (SSE2) and for AVX2; both draw the same
+// pixels. The AVX2 table may only be used where the processor has AVX2.
+const SpanTable& spanTableSse2();
+const SpanTable& spanTableAvx2();
+
+// The instruction set whose loops new draws use: the best this processor has, unless set.
+enum class SpanIsa { Sse2, Avx2 };
+bool processorHasAvx2();
+SpanIsa spanIsa();
+// For tests and measurements; Avx2 is refused (false) on a processor without it.
+bool setSpanIsa(SpanIsa isa);
 
 // Fills s.spans and s.line with the loops specialised for its states, or leaves them null when
 // the states need the general path.

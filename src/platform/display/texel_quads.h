@@ -1,7 +1,7 @@
-// Four pixels at a time in 16-bit lanes: texture fetch (point or bilinear) of level 0 and the
-// integer forms of the blends whose rounded result they reproduce exactly. A quad of colours is
-// held in two registers, `lo` for pixels 0 and 1 and `hi` for pixels 2 and 3, each pixel as
-// four 16-bit channels in memory order (blue, green, red, alpha), 0..255.
+// Four pixels at a time in 16-bit lanes: texture fetch (point or bilinear) of level 0, as the
+// span loops read it. A quad of colours is held in two registers, `lo` for pixels 0 and 1 and
+// `hi` for pixels 2 and 3, each pixel as four 16-bit channels in memory order (blue, green,
+// red, alpha), 0..255.
 #pragma once
 
 #include <emmintrin.h>
@@ -10,7 +10,14 @@
 
 #include "platform/display/raster_state.h"
 
+// Built into the span loops of each instruction set (span_loops_*.cpp): each build includes
+// this file in a namespace of its own, so that no inline function here is shared between them.
+#ifndef SHOWREEL_SPAN_ISA
+#define SHOWREEL_SPAN_ISA sse2
+#endif
+
 namespace display {
+inline namespace SHOWREEL_SPAN_ISA {
 
 struct Quad16 {
     __m128i lo, hi;
@@ -290,26 +297,5 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
     return gatherTexels(row, xs);
 }
 
-// round(t / 255) for t in 0..65025.
-[[gnu::always_inline]] inline __m128i divide255(__m128i t) {
-    const __m128i x = _mm_add_epi16(t, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-}
-
-// Source alpha, inverse source alpha: round((c a + d (255 - a)) / 255) per channel, alpha
-// included; the float form gives the same rounded value because the exact quotient is never
-// half way between two integers.
-[[gnu::always_inline]] inline __m128i blendAlphaInvAlpha(__m128i c, __m128i d) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
-    const __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
-    return divide255(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(d, ia)));
-}
-
-// Source alpha, one: d + round(c a / 255) per channel, saturated when packed; c and a are
-// whole numbers, so this is the float form's rounded value.
-[[gnu::always_inline]] inline __m128i blendAlphaOne(__m128i c, __m128i d) {
-    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(c, 0xFF), 0xFF);
-    return _mm_add_epi16(d, divide255(_mm_mullo_epi16(c, a)));
-}
-
+}  // namespace SHOWREEL_SPAN_ISA
 }  // namespace display

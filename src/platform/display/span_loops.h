@@ -1,0 +1,804 @@
+// The span and line loops, specialised at compile time for every combination of texture
+// filter, colour interpolation, perspective, fog, depth mode and blend mode. Built twice, for the
+// baseline instruction set and for AVX2 (span_loops_sse2.cpp, span_loops_avx2.cpp): each
+// build has its own copy, private to it.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <type_traits>
+#include <utility>
+
+#include "platform/display/pixel_formats.h"
+#include "platform/display/shifted_texels.h"
+#include "platform/display/span_lanes.h"
+#include "platform/display/span_pipeline.h"
+#include "platform/display/texel_quads.h"
+
+namespace display {
+
+namespace {
+
+// ceil for values well inside the int range, without a library call.
+inline int ceilToInt(double v) {
+    const int i = static_cast<int>(v);
+    return i < v ? i + 1 : i;
+}
+
+// Rounds to nearest (SSE conversion).
+inline int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+
+// Interpolated colours and fog factors held at 0..255 and rounded to whole steps, as an
+// 8-bit iterator holds them.
+inline __m128i wholeStepsInt(__m128 v) {
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+inline __m128 wholeSteps(__m128 v) { return _mm_cvtepi32_ps(wholeStepsInt(v)); }
+
+// Rounds to the nearest whole number (values well inside the int range).
+inline __m128 rounded(__m128 v) { return _mm_cvtepi32_ps(_mm_cvtps_epi32(v)); }
+
+inline __m128 unpackArgb(uint32_t argb) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// Rounds and saturates each channel to 0..255.
+inline uint32_t packArgb(__m128 c) {
+    const __m128i i = _mm_cvtps_epi32(c);
+    const __m128i w = _mm_packs_epi32(i, i);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+
+// s in texels to 1/256 texel units, rounded to nearest, kept inside the int range.
+inline int fixedTexel(float s) { return roundToInt(std::min(std::max(s, -4.0e6f), 4.0e6f) * 256.0f); }
+
+[[gnu::always_inline]] inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t iw = 256 - w;
+    const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+template <TexMode Tex>
+[[gnu::always_inline]] inline uint32_t fetchFixed(const TextureView& t, int fs, int ft) {
+    if constexpr (Tex == TexMode::Point) {
+        const int x = addressLane(fs >> 8, t.width, t.wrapMaskU, t.clampU);
+        const int y = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
+        return t.texels[y * t.width + x];
+    } else {
+        const int sx = fs - 128, sy = ft - 128;
+        const int x0 = sx >> 8, y0 = sy >> 8;
+        const uint32_t fx = static_cast<uint32_t>(sx & 255), fy = static_cast<uint32_t>(sy & 255);
+        const int xa = addressLane(x0, t.width, t.wrapMaskU, t.clampU);
+        const int xb = addressLane(x0 + 1, t.width, t.wrapMaskU, t.clampU);
+        const int ya = addressLane(y0, t.height, t.wrapMaskV, t.clampV);
+        const int yb = addressLane(y0 + 1, t.height, t.wrapMaskV, t.clampV);
+        const uint32_t* rowA = t.texels + ya * t.width;
+        const uint32_t* rowB = t.texels + yb * t.width;
+        return lerpArgb(lerpArgb(rowA[xa], rowB[xa], fy), lerpArgb(rowA[xb], rowB[xb], fy), fx);
+    }
+}
+
+template <TexMode Tex>
+[[gnu::always_inline]] inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
+    return fetchFixed<Tex>(t, fixedTexel(s), fixedTexel(r));
+}
+
+inline __m128 stageValue(StageSource source, __m128 texel, __m128 diffuse) {
+    switch (source) {
+        case StageSource::Texel: return texel;
+        case StageSource::TexelDiffuse: return rounded(_mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f)));
+        case StageSource::One: return _mm_set1_ps(255.0f);
+        default: return diffuse;
+    }
+}
+
+inline bool depthCompare(Cmp func, float value, float stored) {
+    switch (func) {
+        case Cmp::LessEqual: return value <= stored;
+        case Cmp::Less: return value < stored;
+        case Cmp::Always: return true;
+        case Cmp::Never: return false;
+        case Cmp::Equal: return value == stored;
+        case Cmp::Greater: return value > stored;
+        case Cmp::NotEqual: return value != stored;
+        case Cmp::GreaterEqual: return value >= stored;
+    }
+    return true;
+}
+
+template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
+struct Pipeline {
+    // Depth test (and write) of one pixel; z in stored units, not yet rounded.
+    [[gnu::always_inline]] static inline bool depthPasses(const RasterState& s, float* __restrict zp, float z) {
+        if constexpr (Depth == DepthMode::Off) {
+            return true;
+        } else {
+            const float q = static_cast<float>(roundToInt(std::min(std::max(z, 0.0f), s.depthScale)));
+            if (!depthCompare(s.depthFunc, q, *zp)) return false;
+            if constexpr (Depth == DepthMode::TestWrite) *zp = q;
+            return true;
+        }
+    }
+
+    // Stage 0, fog, blend and write of one pixel that passed the depth test.
+    [[gnu::always_inline]] static inline void colour(const RasterState& s, uint32_t* __restrict px, __m128 diffuse, float fog, float ts, float tt) {
+        uint32_t texel = 0;
+        if constexpr (Tex != TexMode::None) texel = fetchTexel<Tex>(s.texture, ts, tt);
+        colourWithTexel(s, px, diffuse, fog, texel);
+    }
+
+    [[gnu::always_inline]] static inline void colourWithTexel(const RasterState& s, uint32_t* __restrict px, __m128 diffuse, float fog,
+                                                              uint32_t texelArgb) {
+        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves the target
+        // exactly as it was: skip the work (glyph sheets are mostly such texels).
+        if constexpr (Tex != TexMode::None && (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne)) {
+            if ((texelArgb >> 24) == 0 && usesTexel(s.alphaSource)) return;
+        }
+        colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
+    }
+
+    // Colours go from one operation to the next in whole 8-bit steps: the diffuse colour,
+    // stage 0's result and the fogged colour are each rounded.
+    [[gnu::always_inline]] static inline void colourWithTexelValue(const RasterState& s, uint32_t* __restrict px, __m128 diffuse,
+                                                                   float fog, __m128 texel) {
+        diffuse = wholeSteps(diffuse);
+        __m128 c;
+        if constexpr (Tex == TexMode::None) {
+            c = s.colourSource == s.alphaSource ? stageValue(s.colourSource, diffuse, diffuse)
+                                                : diffuse;  // resolved below
+            if (s.colourSource != s.alphaSource) {
+                const __m128 rgb = stageValue(s.colourSource, diffuse, diffuse);
+                const __m128 a = stageValue(s.alphaSource, diffuse, diffuse);
+                const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+                c = _mm_or_ps(_mm_and_ps(mask, rgb), _mm_andnot_ps(mask, a));
+            }
+        } else {
+            if (s.colourSource == s.alphaSource) {
+                c = stageValue(s.colourSource, texel, diffuse);
+            } else {
+                const __m128 rgb = stageValue(s.colourSource, texel, diffuse);
+                const __m128 a = stageValue(s.alphaSource, texel, diffuse);
+                const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+                c = _mm_or_ps(_mm_and_ps(mask, rgb), _mm_andnot_ps(mask, a));
+            }
+        }
+        if constexpr (Fog) {
+            const float f = static_cast<float>(roundToInt(std::min(std::max(fog, 0.0f), 255.0f))) * (1.0f / 255.0f);
+            const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
+            const __m128 k = _mm_and_ps(_mm_set1_ps(1.0f - f), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+            c = rounded(_mm_add_ps(c, _mm_mul_ps(k, _mm_sub_ps(fogColour, c))));
+        }
+        if constexpr (Blend != BlendMode::Off) {
+            const __m128 d = unpackArgb(*px | ~s.writeMask);
+            if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+                const __m128 a = _mm_mul_ps(_mm_shuffle_ps(c, c, 0xFF), _mm_set1_ps(1.0f / 255.0f));
+                c = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(c, d), a));
+            } else if constexpr (Blend == BlendMode::OneOne) {
+                c = _mm_add_ps(c, d);
+            } else if constexpr (Blend == BlendMode::AlphaOne) {
+                const __m128 a = _mm_mul_ps(_mm_shuffle_ps(c, c, 0xFF), _mm_set1_ps(1.0f / 255.0f));
+                c = _mm_add_ps(d, _mm_mul_ps(c, a));
+            } else {
+                c = _mm_add_ps(d, _mm_mul_ps(_mm_mul_ps(c, c), _mm_set1_ps(1.0f / 255.0f)));
+            }
+        }
+        *px = packArgb(c) & s.writeMask;
+    }
+
+    // Depth test (LESSEQUAL or LESS) and write of four pixels; bit k of the result is set when
+    // pixel k passed.
+    // Lanes outside `valid` neither pass nor write.
+    [[gnu::always_inline]] static inline int depthQuad(const RasterState& s, float* __restrict zp, __m128 z,
+                                                       __m128 valid = _mm_castsi128_ps(_mm_set1_epi32(-1))) {
+        const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(s.depthScale))));
+        const __m128 stored = _mm_loadu_ps(zp);
+        const __m128 pass = _mm_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored) : _mm_cmplt_ps(q, stored));
+        const int mask = _mm_movemask_ps(pass);
+        if constexpr (Depth == DepthMode::TestWrite) {
+            if (mask) _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+        }
+        return mask;
+    }
+
+    // Four pixels at a time: depth test, depth write and a solid colour under the pass mask.
+    // Returns how many pixels it did (a multiple of four); the caller finishes the rest.
+    static int solidDepthQuads(const RasterState& s, uint32_t* row, float* depthRow, int n, int room, float zBase,
+                               float zStep, uint32_t solid) {
+        if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less && s.depthFunc != Cmp::Always) return 0;
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128 zStepV = _mm_set1_ps(zStep);
+        const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(s.depthScale);
+        const __m128i colourV = _mm_set1_epi32(static_cast<int>(solid));
+        // The last, partial quad also goes four wide when its extra lanes stay inside the
+        // row of both surfaces: they are read and written back unchanged.
+        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
+        int j = 0;
+        for (; j < end; j += 4) {
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j)));
+            const __m128 z = _mm_add_ps(_mm_set1_ps(zBase), _mm_mul_ps(zStepV, fj));
+            const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, zero), top)));
+            const __m128 stored = _mm_loadu_ps(depthRow + j);
+            __m128 pass;
+            if (s.depthFunc == Cmp::LessEqual) pass = _mm_cmple_ps(q, stored);
+            else if (s.depthFunc == Cmp::Less) pass = _mm_cmplt_ps(q, stored);
+            else pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            if (j + 4 > n) pass = _mm_and_ps(pass, _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n))));
+            const int mask = _mm_movemask_ps(pass);
+            if (mask == 0) continue;
+            if constexpr (Depth == DepthMode::TestWrite)
+                _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+            if (mask == 0xF) {
+                // All four pass: no need to wait for the old colours.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), colourV);
+                continue;
+            }
+            const __m128i passI = _mm_castps_si128(pass);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j),
+                             _mm_or_si128(_mm_and_si128(passI, colourV), _mm_andnot_si128(passI, old)));
+        }
+        return std::min(j, n);
+    }
+
+    static constexpr bool kAlphaWeighted = Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne;
+
+    // Writes the lanes of `colour` whose bit is set in `mask` (bit k for pixel k).
+    [[gnu::always_inline]] static inline void storeUnderMask(__m128i* out, __m128i colour, int mask) {
+        if (mask != 0xF) {
+            const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+            const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
+            colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, _mm_loadu_si128(out)));
+        }
+        _mm_storeu_si128(out, colour);
+    }
+
+    // Bases and steps of the scalar planes along one span.
+    struct SpanPlanes {
+        float z, zStep, w, wStep, fog, fogStep, s, sStep, t, tStep;
+    };
+
+    // A coordinate plane at the four pixels fj, in 1/256 texel units (rhw `inv` already divided in).
+    [[gnu::always_inline]] static inline __m128i quadFixed(float base, float step, __m128 fj, __m128 inv) {
+        const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(base), _mm_mul_ps(_mm_set1_ps(step), fj)), inv);
+        return _mm_cvtps_epi32(_mm_mul_ps(_mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-4.0e6f)), _mm_set1_ps(4.0e6f)), _mm_set1_ps(256.0f)));
+    }
+
+    // What a quad loop knows of its rows' t at compile time: constant along the row (the texel
+    // rows worked out once) or varying.
+    enum class KnownRows { Constant, Varying };
+
+    // s and t of the four pixels fj; on rows of constant t, s alone (ft is left as it is).
+    template <KnownRows Known = KnownRows::Varying>
+    [[gnu::always_inline]] static inline void quadTexelCoords(const SpanPlanes& pl, __m128 fj, __m128 inv, __m128i& fs, __m128i& ft) {
+        fs = quadFixed(pl.s, pl.sStep, fj, inv);
+        if constexpr (Known == KnownRows::Varying) ft = quadFixed(pl.t, pl.tStep, fj, inv);
+    }
+
+    // The pixels of the quad at j0 (lanes fj) that lie on the span and pass the depth test,
+    // which also writes their depth: bit k for pixel k.
+    [[gnu::always_inline]] static inline int quadCoverage(const RasterState& s, float* __restrict depthRow, const SpanPlanes& pl,
+                                                          int n, int j0, __m128 fj) {
+        const __m128 valid = j0 + 4 <= n ? _mm_castsi128_ps(_mm_set1_epi32(-1))
+                                         : _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n)));
+        if constexpr (Depth != DepthMode::Off)
+            return depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
+        return _mm_movemask_ps(valid);
+    }
+
+    // Stage 0 in 16-bit lanes: which lanes take the texel, texel x diffuse, the diffuse colour
+    // or 255 (the colour lanes as the colour source says, the alpha lane as the alpha source).
+    // Every value is a whole number, so the quad loop's integer arithmetic gives exactly what
+    // the one-pixel float path does.
+    struct IntegerStage {
+        bool usable = false;         // the quad loop's depth test can run this draw's
+        bool plainTexel = false;     // every lane the texel's
+        bool modulates = false;      // some lane takes texel x diffuse
+        bool readsDiffuse = false;   // some lane takes the interpolated diffuse colour (Gouraud)
+        Lanes texel, modulated, diffuse;
+        Lanes constant;              // the lanes of constant value, with it; zero elsewhere
+    };
+
+    // `flat` is a flat triangle's whole diffuse colour in two pixels' lanes. Its colour is one
+    // constant: texel x white is the texel, and the diffuse colour alone a constant.
+    static IntegerStage integerStage(const RasterState& s, __m128i flat) {
+        IntegerStage k;
+        if constexpr (Depth != DepthMode::Off) {
+            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return k;
+        }
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+        const __m128i colourLanes = _mm_andnot_si128(alphaLanes, _mm_set1_epi32(-1));
+        StageSource colour = s.colourSource, alpha = s.alphaSource;
+        if constexpr (!Gouraud) {
+            alignas(16) int16_t d[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(d), flat);
+            if (colour == StageSource::TexelDiffuse && d[0] == 255 && d[1] == 255 && d[2] == 255) colour = StageSource::Texel;
+            if (alpha == StageSource::TexelDiffuse && d[3] == 255) alpha = StageSource::Texel;
+        }
+        const auto lanesOf = [&](StageSource source) {
+            return _mm_or_si128(colour == source ? colourLanes : _mm_setzero_si128(), alpha == source ? alphaLanes : _mm_setzero_si128());
+        };
+        k.usable = true;
+        k.texel = lanesRepeating(lanesOf(StageSource::Texel));
+        k.modulated = lanesRepeating(lanesOf(StageSource::TexelDiffuse));
+        k.diffuse = lanesRepeating(Gouraud ? lanesOf(StageSource::Diffuse) : _mm_setzero_si128());
+        __m128i constant = _mm_and_si128(lanesOf(StageSource::One), _mm_set1_epi16(255));
+        if constexpr (!Gouraud) constant = _mm_or_si128(constant, _mm_and_si128(lanesOf(StageSource::Diffuse), flat));
+        k.constant = lanesRepeating(constant);
+        k.plainTexel = colour == StageSource::Texel && alpha == StageSource::Texel;
+        k.modulates = colour == StageSource::TexelDiffuse || alpha == StageSource::TexelDiffuse;
+        k.readsDiffuse = Gouraud && (k.modulates || colour == StageSource::Diffuse || alpha == StageSource::Diffuse);
+        return k;
+    }
+
+    // Stage 0 of four pixels from their whole texel and diffuse channels.
+    [[gnu::always_inline]] static inline Lanes stageLanes(const IntegerStage& k, Lanes texel, Lanes diffuse) {
+        if (k.plainTexel) return texel;
+        Lanes v = (k.texel & texel) | k.constant;
+        if constexpr (Gouraud) v = v | (k.diffuse & diffuse);
+        if (k.modulates) v = v | (k.modulated & divideBy255(texel * diffuse));
+        return v;
+    }
+
+    // The whole diffuse colours of the quad at fj: each channel base + step fj (times `inv`
+    // with perspective), rounded, in 16-bit lanes.
+    [[gnu::always_inline]] static inline Lanes quadDiffuse(const float (&base)[4], const float (&step)[4], __m128 fj, __m128 inv) {
+        __m128i ch[4];
+        for (int c = 0; c < 4; ++c) {
+            __m128 v = _mm_add_ps(_mm_set1_ps(base[c]), _mm_mul_ps(_mm_set1_ps(step[c]), fj));
+            if constexpr (Persp) v = _mm_mul_ps(v, inv);
+            ch[c] = wholeStepsInt(v);
+        }
+        // Four pixels of one channel per register to two pixels of four channels.
+        const __m128i bg = _mm_packs_epi32(ch[0], ch[1]), ra = _mm_packs_epi32(ch[2], ch[3]);
+        const __m128i br = _mm_unpacklo_epi16(bg, ra), ga = _mm_unpackhi_epi16(bg, ra);
+        return lanesOf(_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga));
+    }
+
+    // The texel rows of a span whose t does not change along it (no perspective, t constant
+    // along x, as on screen-aligned quads): worked out once per span instead of per quad.
+    struct SpanRows {
+        bool constant = false;
+        BilinearRow bilinear{nullptr, nullptr, _mm_setzero_si128()};
+        const uint32_t* point = nullptr;
+        int pointY = 0;  // the point row's index
+        const MixedColumns* mixed = nullptr;  // the bilinear row's columns, mixed down
+        const uint32_t* shifted = nullptr;    // the filtered texel of each pixel, from pixel 0 on
+    };
+
+    // s in 1/256 texel units at pixel j of a span without perspective, as the quad loops
+    // work it out.
+    static int fixedS(const SpanPlanes& pl, int j) { return fixedTexel(pl.s + pl.sStep * static_cast<float>(j)); }
+
+    // Scratch room for one span's mixed columns, kept off the stack of every span call.
+    static MixedColumns& mixedColumnsOfThisThread() {
+        static thread_local MixedColumns columns;
+        return columns;
+    }
+
+    // `lanes` is how many pixels the quad loop fetches for (a multiple of four).
+    [[gnu::always_inline]] static inline SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes) {
+        // With perspective, t is never constant along a row: nothing to work out.
+        if constexpr (Tex == TexMode::None || Persp) return SpanRows{};
+        if (pl.tStep != 0.0f) return SpanRows{};
+        return constantRows(t, pl, lanes, mixedColumnsOfThisThread());
+    }
+
+    // A row of constant t. A bilinear span whose columns are not many more than its pixels gets
+    // them mixed down into `storage`.
+    static SpanRows constantRows(const TextureView& t, const SpanPlanes& pl, int lanes, MixedColumns& storage) {
+        SpanRows rows;
+        rows.constant = true;
+        const int ft = fixedTexel(pl.t);
+        if constexpr (Tex == TexMode::Linear) {
+            rows.shifted = shiftedRow(t, pl, ft, lanes);
+            if (rows.shifted) return rows;
+            rows.bilinear = bilinearRow(t, ft);
+            if (lanes > 0) {
+                // s is monotonic along the span: its ends bound every column, one spare each side.
+                const int a = (fixedS(pl, 0) - 128) >> 8, b = (fixedS(pl, lanes - 1) - 128) >> 8;
+                const int first = std::min(a, b) - 1, count = std::max(a, b) - std::min(a, b) + 4;
+                if (count <= 2 * lanes + 8 && mixColumns(t, rows.bilinear, first, count, storage)) rows.mixed = &storage;
+            }
+        } else {
+            rows.pointY = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
+            rows.point = t.texels + rows.pointY * t.width;
+        }
+        return rows;
+    }
+
+    // The filtered texels of a bilinear row of constant t shown at the texture's own size: one
+    // texel per pixel (s grows by exactly one texel, from a whole 1/256 of one), the same
+    // fractions everywhere. Null for other rows, and for short spans of wide textures, which
+    // would filter more of a row than they read.
+    static const uint32_t* shiftedRow(const TextureView& t, const SpanPlanes& pl, int ft, int lanes) {
+        if (!t.shifted || pl.sStep != 1.0f || lanes <= 0 || lanes < t.width / 4) return nullptr;
+        if (!(std::fabs(pl.s) < 16384.0f)) return nullptr;
+        const int fs0 = fixedS(pl, 0);
+        if (static_cast<float>(fs0) != pl.s * 256.0f) return nullptr;  // then s + j is exact at every pixel
+        const int sx = fs0 - 128, sy = ft - 128;
+        const int x0 = sx >> 8;
+        if (x0 < -1 || x0 + lanes - 1 > t.width - 1) return nullptr;
+        const uint32_t* row = t.shifted->row(t, sy >> 8, sx & 255, sy & 255);
+        return row ? row + (x0 + 1) : nullptr;
+    }
+
+    // The texels of the quad at j0 (lanes fj, rhw `inv` of each), in 16-bit lanes. Rows of
+    // constant t read their texel rows as worked out for the span; a row of filtered texels
+    // needs no coordinates at all.
+    template <KnownRows Known>
+    [[gnu::always_inline]] static inline Lanes quadTexelsAt(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, __m128 fj,
+                                                            __m128 inv, int j0) {
+        if constexpr (Tex == TexMode::Linear && Known == KnownRows::Constant) {
+            if (rows.shifted) return widen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.shifted + j0)));
+        }
+        __m128i fs, ft = _mm_setzero_si128();
+        quadTexelCoords<Known>(pl, fj, inv, fs, ft);
+        if constexpr (Tex == TexMode::Linear) {
+            Quad16 q;
+            if constexpr (Known == KnownRows::Constant)
+                q = rows.mixed ? bilinearQuadMixed(*rows.mixed, fs) : bilinearQuadInRow(t, rows.bilinear, fs);
+            else
+                q = bilinearQuad(t, fs, ft);
+            return lanesOf(q.lo, q.hi);
+        } else {
+            if constexpr (Known == KnownRows::Constant) return widen(pointTexelsInRow(t, rows.point, fs));
+            else return widen(pointTexels(t, fs, ft));
+        }
+    }
+
+    // The first pixel of a span without perspective (from 0 to n) whose texel column reaches
+    // `column`, when s grows along the span.
+    static int firstPixelReaching(const SpanPlanes& pl, int n, int column) {
+        const float estimate = (static_cast<float>(column) - pl.s) / pl.sStep - 1.0f;
+        int j = estimate <= 0.0f ? 0 : (estimate >= static_cast<float>(n) ? n : static_cast<int>(estimate));
+        while (j < n && (fixedS(pl, j) >> 8) < column) ++j;
+        while (j > 0 && (fixedS(pl, j - 1) >> 8) >= column) --j;
+        return j;
+    }
+
+    // Narrows the quad loop of a point-sampled row of constant t, whose clear texels leave
+    // their pixels as they are, to the pixels whose texels lie within the row's ink: `j0` moves
+    // up to the first, `stop` down to just past the last (and `done` says so). Rows without an
+    // ink table, with s not growing, or with columns that addressing would move, stay whole.
+    static void trimToInk(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int& j0, int& stop,
+                          bool& done) {
+        if (!t.rowInk || !(pl.sStep > 0.0f) || n <= 0) return;
+        const int firstColumn = fixedS(pl, 0) >> 8, lastColumn = fixedS(pl, n - 1) >> 8;
+        if (firstColumn < 0 || lastColumn >= t.width) return;
+        const InkSpan ink = t.rowInk[rows.pointY];
+        int from = 0, to = n;
+        if (ink.first > ink.last || ink.first > lastColumn || ink.last < firstColumn) {
+            from = to = 0;
+        } else {
+            if (ink.first > firstColumn) from = firstPixelReaching(pl, n, ink.first);
+            if (ink.last < lastColumn) to = firstPixelReaching(pl, n, ink.last + 1);
+        }
+        j0 = std::max(j0, from);
+        if (to < stop) {
+            stop = to;
+            done = true;
+        }
+    }
+
+    // Lanes (bit k for pixel k) whose texel has alpha 0.
+    [[gnu::always_inline]] static inline int clearTexels(__m128i texels) {
+        return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128())));
+    }
+
+    // After a quad at j0 whose four texels are all clear, on a point-sampled span of constant
+    // t: the texels that follow in the row are looked at directly, and the quads that could
+    // only meet clear ones are passed over. Returns the j0 the quad loop goes on from (before
+    // its own step of four), so the next quad it draws is the first that may show something.
+    static int passClearTexels(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int j0, int end) {
+        const int lastQuad = ((end + 3) & ~3) - 4;
+        if (pl.sStep == 0.0f) return std::max(j0, lastQuad);  // one texel for the whole span
+        if (!(pl.sStep > 0.0f)) return j0;
+        const int next = (fixedS(pl, j0 + 3) >> 8) + 1;
+        if (next < 0 || next >= t.width || (rows.point[next] >> 24) != 0) return j0;
+        // Look no further than the span's own last texel.
+        const int stop = std::min(t.width, (fixedS(pl, lastQuad + 3) >> 8) + 1);
+        int r = next;
+        // Four texels at a time, then one by one.
+        for (; r + 4 <= stop; r += 4) {
+            const int clear = clearTexels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.point + r)));
+            if (clear != 0xF) {
+                r += std::countr_one(static_cast<unsigned>(clear));
+                break;
+            }
+        }
+        while (r < stop && (rows.point[r] >> 24) == 0) ++r;
+        // Every pixel whose texel index lies below r is clear: s grows along the span, so the
+        // pixels before the first one reaching r are. Estimate it from below, then check.
+        const float reach = std::min((static_cast<float>(r) - pl.s) / pl.sStep, static_cast<float>(end + 8));
+        const int skipTo = (static_cast<int>(reach) - 2) & ~3;
+        if (skipTo <= j0 + 4) return j0;
+        if ((fixedS(pl, skipTo - 1) >> 8) >= r) return j0;
+        return std::min(skipTo - 4, lastQuad);
+    }
+
+    // Runs a quad loop over a span in one of two copies, for rows of constant t (the texel rows
+    // worked out once, t not interpolated) and for the others. Point-sampled rows of constant t
+    // start and stop at their texel row's ink when clear texels change nothing (`skipClear`) and
+    // no depth is written. `quad(j0, known, stop)` draws the quad at j0 (KnownRows in `known`)
+    // and may move j0 on. Returns how many pixels are done: a multiple of four, or all.
+    template <typename Quad>
+    [[gnu::always_inline]] static inline int quadLoop(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n,
+                                                      int end, bool skipClear, Quad&& quad) {
+        int j0 = 0;
+        bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
+        auto run = [&](auto known) __attribute__((always_inline)) {
+            constexpr KnownRows kRows = decltype(known)::value;
+            int stop = end;
+            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
+                if (skipClear) trimToInk(t, rows, pl, n, j0, stop, inkDone);
+            }
+            for (; j0 < stop; j0 += 4) quad(j0, known, stop);
+        };
+        if constexpr (!Persp && Tex != TexMode::None) {
+            if (rows.constant) {
+                run(std::integral_constant<KnownRows, KnownRows::Constant>{});
+                return inkDone ? n : std::min(j0, n);
+            }
+        }
+        run(std::integral_constant<KnownRows, KnownRows::Varying>{});
+        return std::min(j0, n);
+    }
+
+    // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in 16-bit
+    // lanes. Returns how many pixels it did (a multiple of four, or all).
+    static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
+                     const SpanPlanes& pl, const IntegerStage& stage, Lanes fogColour, Lanes flatDiffuse, __m128 cBase,
+                     __m128 cStep) {
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+        const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
+        const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
+        const Lanes alphaLanes = lanesRepeating(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0));
+        const Lanes alpha255 = alphaLanes & lanesOfValue(255);
+        alignas(16) float base[4], step[4];
+        _mm_store_ps(base, cBase);
+        _mm_store_ps(step, cStep);
+        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
+        const bool skipClear = Tex != TexMode::None && kAlphaWeighted && usesTexel(s.alphaSource);
+        // The last, partial quad also goes four wide when its extra lanes stay inside the row
+        // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
+        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
+        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
+        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, [&](int& j0, auto known, int stop) __attribute__((always_inline)) {
+            constexpr KnownRows kRows = decltype(known)::value;
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+            if (mask == 0) return;
+            __m128 inv = _mm_set1_ps(1.0f);
+            if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+            Lanes texel = lanesOfValue(0);
+            if constexpr (Tex != TexMode::None) {
+                texel = quadTexelsAt<kRows>(s.texture, rows, pl, fj, inv, j0);
+                if (skipClear) {
+                    const int clear = clearTexels(narrow(texel));
+                    mask &= ~clear;
+                    if (mask == 0) {
+                        if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
+                            j0 = passClearTexels(s.texture, rows, pl, j0, stop);
+                        return;
+                    }
+                }
+            }
+            Lanes c = texel;
+            if (!stage.plainTexel) {
+                Lanes diffuse = flatDiffuse;
+                if constexpr (Gouraud) {
+                    if (stage.readsDiffuse) diffuse = quadDiffuse(base, step, fj, inv);
+                }
+                c = stageLanes(stage, texel, diffuse);
+            }
+            if constexpr (Fog) {
+                // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
+                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
+                const Lanes f = andNot(alphaLanes, spreadPixelWeights(wholeStepsInt(fog))) | alpha255;
+                c = divideBy255(c * f + fogColour * (lanesOfValue(255) - f));
+            }
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+            if constexpr (Blend != BlendMode::Off) c = blendLanes(c, widen(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
+            storeUnderMask(out, _mm_and_si128(narrow(c), writeMask), mask);
+        });
+        return done;
+    }
+
+    // The blend of four whole source pixels over four destination pixels, rounded as the
+    // one-pixel float path rounds it (saturated when narrowed).
+    [[gnu::always_inline]] static inline Lanes blendLanes(Lanes c, Lanes d) {
+        if constexpr (Blend == BlendMode::AlphaInvAlpha) return blendAlphaInvAlpha(c, d);
+        else if constexpr (Blend == BlendMode::AlphaOne) return blendAlphaOne(c, d);
+        else if constexpr (Blend == BlendMode::OneOne) return c + d;
+        else if constexpr (Blend == BlendMode::ColourOne) return d + divideBy255(c * c);
+        else return c;
+    }
+
+    // What every row of one triangle shares, worked out once for all of them.
+    struct TriangleConstants {
+        IntegerStage stage;         // stage 0 in the quad loop's lanes
+        Lanes flatDiffuse;          // the whole diffuse colour of a flat triangle in every pixel's lanes
+        uint32_t solid = 0;         // the colour of an untextured, flat, unfogged, unblended triangle
+        Lanes fogColour;            // the fog colour in every pixel's colour lanes (alpha lane 0)
+        int rowPixels = 0;          // pixels in a row of both the target and the depth surface
+    };
+
+    static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
+        TriangleConstants k;
+        k.rowPixels = Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4;
+        // A flat triangle's colour planes have no gradients: every row's base is colourAt0.
+        const __m128 diffuse = _mm_load_ps(p.colourAt0);
+        if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
+            colour(s, &k.solid, diffuse, 255.0f, 0.0f, 0.0f);
+        }
+        const __m128i whole = wholeStepsInt(diffuse);
+        const __m128i whole16 = _mm_packs_epi32(whole, whole);
+        k.flatDiffuse = lanesRepeating(whole16);
+        k.stage = integerStage(s, whole16);
+        const auto fogByte = [&](int i) { return static_cast<short>(roundToInt(s.fogColour[i])); };
+        k.fogColour = lanesRepeating(_mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2)));
+        return k;
+    }
+
+    static void span(const RasterState& s, const Planes& p, const SpanRow* rows, int count) {
+        const TriangleConstants k = triangleConstants(s, p);
+        for (int i = 0; i < count; ++i) rowSpan(s, p, k, rows[i].y, rows[i].x0, rows[i].x1);
+    }
+
+    // One row's covered pixels x0 .. x1.
+    [[gnu::always_inline]] static inline void rowSpan(const RasterState& s, const Planes& p, const TriangleConstants& k, int y,
+                                                      int x0, int x1) {
+        const float fy = static_cast<float>(y) - p.y0;
+        const float fx = static_cast<float>(x0) - p.x0;
+        // z, rhw, fog and s four at once (each at0 + dy fy + dx fx, as for one), then t.
+        alignas(16) float bases[4];
+        _mm_store_ps(bases, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(p.at0), _mm_mul_ps(_mm_loadu_ps(p.dy), _mm_set1_ps(fy))),
+                                       _mm_mul_ps(_mm_loadu_ps(p.dx), _mm_set1_ps(fx))));
+        const float zBase = bases[kAttrZ], zStep = p.dx[kAttrZ];
+        const float wBase = bases[kAttrW], wStep = p.dx[kAttrW];
+        const float fogBase = bases[kAttrFog], fogStep = p.dx[kAttrFog];
+        const float sBase = bases[kAttrS], sStep = p.dx[kAttrS];
+        const float tBase = p.at0[kAttrT] + p.dy[kAttrT] * fy + p.dx[kAttrT] * fx, tStep = p.dx[kAttrT];
+        const __m128 cStep = _mm_load_ps(p.colourDx);
+        const __m128 cBase = _mm_add_ps(_mm_load_ps(p.colourAt0),
+                                        _mm_add_ps(_mm_mul_ps(_mm_load_ps(p.colourDy), _mm_set1_ps(fy)),
+                                                   _mm_mul_ps(cStep, _mm_set1_ps(fx))));
+        uint32_t* row = reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x0;
+        float* depthRow = Depth != DepthMode::Off ? s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x0 : nullptr;
+        const int n = x1 - x0 + 1;
+        // Pixels from x0 to the end of the row in both the target and the depth surface.
+        const int room = k.rowPixels - x0;
+        const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
+        if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
+            // One colour for the whole triangle, worked out once.
+            const uint32_t solid = k.solid;
+            int j = 0;
+            if constexpr (Depth != DepthMode::Off) j = solidDepthQuads(s, row, depthRow, n, room, zBase, zStep, solid);
+            for (; j < n; ++j) {
+                if constexpr (Depth != DepthMode::Off) {
+                    if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
+                }
+                row[j] = solid;
+            }
+            return;
+        }
+        const int done = k.stage.usable ? quads(s, row, depthRow, n, room, planes, k.stage, k.fogColour, k.flatDiffuse, cBase, cStep) : 0;
+        if constexpr (Tex != TexMode::None) {
+            // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
+            const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+            alignas(16) int fs[4], ft[4];
+            alignas(16) float inv4[4], fog4[4];
+            for (int j0 = done; j0 < n; j0 += 4) {
+                const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+                __m128 inv = _mm_set1_ps(1.0f);
+                if constexpr (Persp)
+                    inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(wBase), _mm_mul_ps(_mm_set1_ps(wStep), fj)));
+                __m128i fsv, ftv;
+                quadTexelCoords(planes, fj, inv, fsv, ftv);
+                _mm_store_si128(reinterpret_cast<__m128i*>(fs), fsv);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ft), ftv);
+                _mm_store_ps(inv4, inv);
+                if constexpr (Fog)
+                    _mm_store_ps(fog4, _mm_mul_ps(_mm_add_ps(_mm_set1_ps(fogBase), _mm_mul_ps(_mm_set1_ps(fogStep), fj)), inv));
+                const int count = std::min(4, n - j0);
+                int passMask = 0xF;
+                bool depthDone = false;
+                if constexpr (Depth != DepthMode::Off) {
+                    if (count == 4 && (s.depthFunc == Cmp::LessEqual || s.depthFunc == Cmp::Less)) {
+                        passMask = depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(zBase), _mm_mul_ps(_mm_set1_ps(zStep), fj)));
+                        depthDone = true;
+                    }
+                }
+                for (int k = 0; k < count; ++k) {
+                    const int j = j0 + k;
+                    if constexpr (Depth != DepthMode::Off) {
+                        if (depthDone) {
+                            if (!(passMask & (1 << k))) continue;
+                        } else if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) {
+                            continue;
+                        }
+                    }
+                    __m128 diffuse = cBase;
+                    if constexpr (Gouraud) {
+                        diffuse = _mm_add_ps(cBase, _mm_mul_ps(cStep, _mm_set1_ps(static_cast<float>(j))));
+                        if constexpr (Persp) diffuse = _mm_mul_ps(diffuse, _mm_set1_ps(inv4[k]));
+                    }
+                    colourWithTexel(s, row + j, diffuse, Fog ? fog4[k] : 255.0f, fetchFixed<Tex>(s.texture, fs[k], ft[k]));
+                }
+            }
+            return;
+        }
+        for (int j = done; j < n; ++j) {
+            const float fj = static_cast<float>(j);
+            if constexpr (Depth != DepthMode::Off) {
+                if (!depthPasses(s, depthRow + j, zBase + zStep * fj)) continue;
+            }
+            float inv = 1.0f;
+            if constexpr (Persp) inv = 1.0f / (wBase + wStep * fj);
+            __m128 diffuse = cBase;
+            if constexpr (Gouraud) {
+                diffuse = _mm_add_ps(cBase, _mm_mul_ps(cStep, _mm_set1_ps(fj)));
+                if constexpr (Persp) diffuse = _mm_mul_ps(diffuse, _mm_set1_ps(inv));
+            }
+            float fog = 255.0f, ts = 0.0f, tt = 0.0f;
+            if constexpr (Fog) fog = (fogBase + fogStep * fj) * inv;
+            if constexpr (Tex != TexMode::None) {
+                ts = (sBase + sStep * fj) * inv;
+                tt = (tBase + tStep * fj) * inv;
+            }
+            colour(s, row + j, diffuse, fog, ts, tt);
+        }
+    }
+
+    static void line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
+        const __m128 ca = _mm_set_ps(a.a, a.r, a.g, a.b);
+        const __m128 cb = _mm_set_ps(b.a, b.r, b.g, b.b);
+        const float tw = static_cast<float>(s.texture.width), th = static_cast<float>(s.texture.height);
+        for (int k = 0; k < st.count; ++k) {
+            const int major = st.major0 + k;
+            const int minor = ceilToInt(st.minor0 + st.dMinor * k - 0.5);
+            const int x = st.xMajor ? major : minor, y = st.xMajor ? minor : major;
+            if (st.xMajor ? (y < s.viewport.top || y >= s.viewport.bottom) : (x < s.viewport.left || x >= s.viewport.right))
+                continue;
+            const float t = static_cast<float>(std::clamp(st.t0 + st.dt * k, 0.0, 1.0));
+            if constexpr (Depth != DepthMode::Off) {
+                float* zp = s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x;
+                if (!depthPasses(s, zp, (a.z + (b.z - a.z) * t) * s.depthScale)) continue;
+            }
+            const __m128 diffuse = _mm_add_ps(ca, _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(t)));
+            const float fog = a.fog + (b.fog - a.fog) * t;
+            const float ts = (a.u + (b.u - a.u) * t) * tw, tt = (a.v + (b.v - a.v) * t) * th;
+            uint32_t* px = reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x;
+            colour(s, px, diffuse, fog, ts, tt);
+        }
+    }
+};
+
+template <int I>
+constexpr std::pair<SpanFn, LineFn> entryFor() {
+    constexpr int blend = I % kBlendModes;
+    constexpr int depth = (I / kBlendModes) % kDepthModes;
+    constexpr int fog = (I / (kBlendModes * kDepthModes)) % 2;
+    constexpr int persp = (I / (kBlendModes * kDepthModes * 2)) % 2;
+    constexpr int gouraud = (I / (kBlendModes * kDepthModes * 4)) % 2;
+    constexpr int tex = I / (kBlendModes * kDepthModes * 8);
+    using P = Pipeline<static_cast<TexMode>(tex), gouraud != 0, persp != 0, fog != 0, static_cast<DepthMode>(depth),
+                       static_cast<BlendMode>(blend)>;
+    return {&P::span, &P::line};
+}
+
+template <int... I>
+constexpr SpanTable makeTable(std::integer_sequence<int, I...>) {
+    return {entryFor<I>()...};
+}
+
+const SpanTable kSpanTable = makeTable(std::make_integer_sequence<int, kSpanTableSize>{});
+
+}  // namespace
+
+}  // namespace display
