@@ -210,7 +210,9 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         setSpanIsa(SpanIsa::Sse2);
         const std::vector<uint32_t> fast = render(triangles, false);
         // The loops built for AVX2 (where this processor has it) draw exactly the same pixels.
-        if (setSpanIsa(SpanIsa::Avx2)) EXPECT_EQ(fast, render(triangles, false)) << "AVX2 loops against the baseline loops";
+        if (setSpanIsa(SpanIsa::Avx2)) {
+            EXPECT_EQ(fast, render(triangles, false)) << "AVX2 loops against the baseline loops";
+        }
         setSpanIsa(initial);
         const std::vector<uint32_t> reference = render(triangles, true);
         // The per-pixel path derives texel coordinates, colours and fog through its own
