@@ -319,15 +319,15 @@ struct Pipeline {
             if (colour == StageSource::TexelDiffuse && d[0] == 255 && d[1] == 255 && d[2] == 255) colour = StageSource::Texel;
             if (alpha == StageSource::TexelDiffuse && d[3] == 255) alpha = StageSource::Texel;
         }
-        const auto lanesOf = [&](StageSource source) {
+        const auto sourceLanes = [&](StageSource source) {
             return _mm_or_si128(colour == source ? colourLanes : _mm_setzero_si128(), alpha == source ? alphaLanes : _mm_setzero_si128());
         };
         k.usable = true;
-        k.texel = lanesRepeating(lanesOf(StageSource::Texel));
-        k.modulated = lanesRepeating(lanesOf(StageSource::TexelDiffuse));
-        k.diffuse = lanesRepeating(Gouraud ? lanesOf(StageSource::Diffuse) : _mm_setzero_si128());
-        __m128i constant = _mm_and_si128(lanesOf(StageSource::One), _mm_set1_epi16(255));
-        if constexpr (!Gouraud) constant = _mm_or_si128(constant, _mm_and_si128(lanesOf(StageSource::Diffuse), flat));
+        k.texel = lanesRepeating(sourceLanes(StageSource::Texel));
+        k.modulated = lanesRepeating(sourceLanes(StageSource::TexelDiffuse));
+        k.diffuse = lanesRepeating(Gouraud ? sourceLanes(StageSource::Diffuse) : _mm_setzero_si128());
+        __m128i constant = _mm_and_si128(sourceLanes(StageSource::One), _mm_set1_epi16(255));
+        if constexpr (!Gouraud) constant = _mm_or_si128(constant, _mm_and_si128(sourceLanes(StageSource::Diffuse), flat));
         k.constant = lanesRepeating(constant);
         k.plainTexel = colour == StageSource::Texel && alpha == StageSource::Texel;
         k.modulates = colour == StageSource::TexelDiffuse || alpha == StageSource::TexelDiffuse;
