@@ -260,6 +260,7 @@ struct Pipeline {
     // Bases and steps of the scalar planes along one span.
     struct SpanPlanes {
         float z, zStep, w, wStep, fog, fogStep, s, sStep, t, tStep;
+        float sStepInverse;  // 1 / sStep, for estimates only (0 when sStep is 0)
     };
 
     // A coordinate plane at the four pixels fj, in 1/256 texel units (rhw `inv` already divided in).
@@ -454,7 +455,7 @@ struct Pipeline {
     // The first pixel of a span without perspective (from 0 to n) whose texel column reaches
     // `column`, when s grows along the span.
     static int firstPixelReaching(const SpanPlanes& pl, int n, int column) {
-        const float estimate = (static_cast<float>(column) - pl.s) / pl.sStep - 1.0f;
+        const float estimate = (static_cast<float>(column) - pl.s) * pl.sStepInverse - 1.0f;
         int j = estimate <= 0.0f ? 0 : (estimate >= static_cast<float>(n) ? n : static_cast<int>(estimate));
         while (j < n && (fixedS(pl, j) >> 8) < column) ++j;
         while (j > 0 && (fixedS(pl, j - 1) >> 8) >= column) --j;
@@ -514,7 +515,7 @@ struct Pipeline {
         while (r < stop && (rows.point[r] >> 24) == 0) ++r;
         // Every pixel whose texel index lies below r is clear: s grows along the span, so the
         // pixels before the first one reaching r are. Estimate it from below, then check.
-        const float reach = std::min((static_cast<float>(r) - pl.s) / pl.sStep, static_cast<float>(end + 8));
+        const float reach = std::min((static_cast<float>(r) - pl.s) * pl.sStepInverse, static_cast<float>(end + 8));
         const int skipTo = (static_cast<int>(reach) - 2) & ~3;
         if (skipTo <= j0 + 4) return j0;
         if ((fixedS(pl, skipTo - 1) >> 8) >= r) return j0;
@@ -626,11 +627,13 @@ struct Pipeline {
         uint32_t solid = 0;         // the colour of an untextured, flat, unfogged, unblended triangle
         Lanes fogColour;            // the fog colour in every pixel's colour lanes (alpha lane 0)
         int rowPixels = 0;          // pixels in a row of both the target and the depth surface
+        float sStepInverse = 0.0f;  // 1 / the step of s along a row, for the estimates of the ink and clear runs
     };
 
     static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
         TriangleConstants k;
         k.rowPixels = Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4;
+        if (p.dx[kAttrS] != 0.0f) k.sStepInverse = 1.0f / p.dx[kAttrS];
         // A flat triangle's colour planes have no gradients: every row's base is colourAt0.
         const __m128 diffuse = _mm_load_ps(p.colourAt0);
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
@@ -673,7 +676,7 @@ struct Pipeline {
         const int n = x1 - x0 + 1;
         // Pixels from x0 to the end of the row in both the target and the depth surface.
         const int room = k.rowPixels - x0;
-        const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep};
+        const SpanPlanes planes{zBase, zStep, wBase, wStep, fogBase, fogStep, sBase, sStep, tBase, tStep, k.sStepInverse};
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
             // One colour for the whole triangle, worked out once.
             const uint32_t solid = k.solid;
