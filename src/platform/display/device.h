@@ -249,7 +249,6 @@ private:
     Texture* owner_ = nullptr;
 };
 
-// A texture: a chain of levels, level 0 the largest. Only level 0 is ever sampled.
 // The inked part of one texel row: the first and last column whose alpha is not 0 (first >
 // last when the whole row is clear).
 struct InkSpan {
@@ -258,6 +257,7 @@ struct InkSpan {
 
 class ShiftedTexels;
 
+// A texture: a chain of levels, level 0 the largest. Only level 0 is ever sampled.
 class Texture {
 public:
     Texture(int width, int height, int levels, uint32_t usage, Format format, Pool pool);

@@ -9,6 +9,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/display/texel_quads.h"
+
 namespace display {
 namespace {
 
@@ -36,12 +38,6 @@ struct Lanes {
 // Each pixel's alpha in all four of its lanes.
 [[gnu::always_inline]] inline Lanes alphaEverywhere(Lanes a) {
     return {_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a.v, 0xFF), 0xFF)};
-}
-// Four 32-bit weights (one per pixel) in all four lanes of their pixel.
-[[gnu::always_inline]] inline Lanes spreadPixelWeights(__m128i w32) {
-    const __m128i w16 = _mm_packs_epi32(w32, w32);
-    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
-    return lanesOf(_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs));
 }
 
 #else
@@ -71,15 +67,16 @@ struct Lanes {
 [[gnu::always_inline]] inline Lanes alphaEverywhere(Lanes a) {
     return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(a.lo, 0xFF), 0xFF), _mm_shufflehi_epi16(_mm_shufflelo_epi16(a.hi, 0xFF), 0xFF)};
 }
-[[gnu::always_inline]] inline Lanes spreadPixelWeights(__m128i w32) {
-    const __m128i w16 = _mm_packs_epi32(w32, w32);
-    const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
-    return {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
-}
 
 #endif
 
 [[gnu::always_inline]] inline Lanes lanesOfValue(short v) { return lanesRepeating(_mm_set1_epi16(v)); }
+
+// Four 32-bit weights (one per pixel) in all four lanes of their pixel.
+[[gnu::always_inline]] inline Lanes spreadPixelWeights(__m128i w32) {
+    const Quad16 q = spreadWeights(w32);
+    return lanesOf(q.lo, q.hi);
+}
 
 // round(t / 255) for t in 0..65025.
 [[gnu::always_inline]] inline Lanes divideBy255(Lanes t) {
