@@ -40,6 +40,22 @@ struct Lanes {
     return {_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a.v, 0xFF), 0xFF)};
 }
 
+// The point-sampled texels of eight pixels of one texel row, `x` their columns, which never
+// fall along the row: one load of eight neighbouring texels, rearranged. False, with nothing
+// read, when a column lies outside the row or the columns spread wider than eight texels.
+[[gnu::always_inline]] inline bool pointTexelsInWindow(const uint32_t* row, int width, __m256i x, __m128i& lo, __m128i& hi) {
+    const int first = _mm256_cvtsi256_si32(x);
+    const int last = _mm_extract_epi32(_mm256_extracti128_si256(x, 1), 3);
+    if (first < 0 || last >= width || width < 8) return false;
+    const int start = first < width - 8 ? first : width - 8;
+    if (last - start > 7) return false;
+    const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start));
+    const __m256i texels = _mm256_permutevar8x32_epi32(window, _mm256_sub_epi32(x, _mm256_set1_epi32(start)));
+    lo = _mm256_castsi256_si128(texels);
+    hi = _mm256_extracti128_si256(texels, 1);
+    return true;
+}
+
 #else
 
 struct Lanes {

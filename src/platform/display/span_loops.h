@@ -369,6 +369,7 @@ struct Pipeline {
         int pointY = 0;  // the point row's index
         const MixedColumns* mixed = nullptr;  // the bilinear row's columns, mixed down
         const uint32_t* shifted = nullptr;    // the filtered texel of each pixel, from pixel 0 on
+        bool byEight = false;  // the texels of eight pixels are fetched at once (eightTexelsAt)
     };
 
     // s in 1/256 texel units at pixel j of a span without perspective, as the quad loops
@@ -397,6 +398,7 @@ struct Pipeline {
         const int ft = fixedTexel(pl.t);
         if constexpr (Tex == TexMode::Linear) {
             rows.shifted = shiftedRow(t, pl, ft, lanes);
+            rows.byEight = rows.shifted != nullptr;
             if (rows.shifted) return rows;
             rows.bilinear = bilinearRow(t, ft);
             if (lanes > 0) {
@@ -408,6 +410,10 @@ struct Pipeline {
         } else {
             rows.pointY = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
             rows.point = t.texels + rows.pointY * t.width;
+#if defined(SHOWREEL_LANES_AVX2)
+            // Up to one texel per pixel: eight pixels' columns mostly lie within eight texels.
+            rows.byEight = pl.sStep >= 0.0f && pl.sStep <= 1.0f;
+#endif
         }
         return rows;
     }
@@ -452,6 +458,31 @@ struct Pipeline {
         }
     }
 
+    // The texels of the eight pixels from j0 on, in a row of constant t fetched eight at a time
+    // (`rows.byEight`). False when they cannot be, with nothing read: the caller fetches each
+    // half on its own.
+    [[gnu::always_inline]] static inline bool eightTexelsAt(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int j0,
+                                                            __m128i& lo, __m128i& hi) {
+        if constexpr (Tex == TexMode::Linear) {
+            lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.shifted + j0));
+            hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.shifted + j0 + 4));
+            return true;
+        } else {
+#if defined(SHOWREEL_LANES_AVX2)
+            // The same s as quadTexelCoords works out for each half.
+            const __m256 fj = _mm256_add_ps(_mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f),
+                                            _mm256_set1_ps(static_cast<float>(j0)));
+            const __m256 v = _mm256_add_ps(_mm256_set1_ps(pl.s), _mm256_mul_ps(_mm256_set1_ps(pl.sStep), fj));
+            const __m256i fs = _mm256_cvtps_epi32(
+                _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-4.0e6f)), _mm256_set1_ps(4.0e6f)), _mm256_set1_ps(256.0f)));
+            return pointTexelsInWindow(rows.point, t.width, _mm256_srai_epi32(fs, 8), lo, hi);
+#else
+            (void)t, (void)rows, (void)pl, (void)j0, (void)lo, (void)hi;
+            return false;
+#endif
+        }
+    }
+
     // The first pixel of a span without perspective (from 0 to n) whose texel column reaches
     // `column`, when s grows along the span.
     static int firstPixelReaching(const SpanPlanes& pl, int n, int column) {
@@ -486,9 +517,14 @@ struct Pipeline {
         }
     }
 
+    // The lanes (all ones) whose texel has alpha 0.
+    [[gnu::always_inline]] static inline __m128i clearTexelLanes(__m128i texels) {
+        return _mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128());
+    }
+
     // Lanes (bit k for pixel k) whose texel has alpha 0.
     [[gnu::always_inline]] static inline int clearTexels(__m128i texels) {
-        return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_srli_epi32(texels, 24), _mm_setzero_si128())));
+        return _mm_movemask_ps(_mm_castsi128_ps(clearTexelLanes(texels)));
     }
 
     // After a quad at j0 whose four texels are all clear, on a point-sampled span of constant
@@ -526,10 +562,12 @@ struct Pipeline {
     // worked out once, t not interpolated) and for the others. Point-sampled rows of constant t
     // start and stop at their texel row's ink when clear texels change nothing (`skipClear`) and
     // no depth is written. `quad(j0, known, stop)` draws the quad at j0 (KnownRows in `known`)
-    // and may move j0 on. Returns how many pixels are done: a multiple of four, or all.
-    template <typename Quad>
+    // and may move j0 on; on rows whose texels come eight at a time, without depth, `eight(j0)`
+    // draws the eight pixels from j0 the same way, or returns false having drawn nothing. Returns how
+    // many pixels are done: a multiple of four, or all.
+    template <typename Quad, typename Eight>
     [[gnu::always_inline]] static inline int quadLoop(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n,
-                                                      int end, bool skipClear, Quad&& quad) {
+                                                      int end, bool skipClear, Quad&& quad, Eight&& eight) {
         int j0 = 0;
         bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
         auto run = [&](auto known) __attribute__((always_inline)) {
@@ -537,6 +575,18 @@ struct Pipeline {
             int stop = end;
             if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
                 if (skipClear) trimToInk(t, rows, pl, n, j0, stop, inkDone);
+            }
+            if constexpr (kRows == KnownRows::Constant && Depth == DepthMode::Off) {
+                if (rows.byEight) {
+                    while (j0 + 8 <= stop) {
+                        if (eight(j0)) {
+                            j0 += 8;
+                        } else {
+                            quad(j0, known, stop);
+                            j0 += 4;
+                        }
+                    }
+                }
             }
             for (; j0 < stop; j0 += 4) quad(j0, known, stop);
         };
@@ -569,26 +619,8 @@ struct Pipeline {
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
-        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, [&](int& j0, auto known, int stop) __attribute__((always_inline)) {
-            constexpr KnownRows kRows = decltype(known)::value;
-            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
-            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
-            if (mask == 0) return;
-            __m128 inv = _mm_set1_ps(1.0f);
-            if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
-            Lanes texel = lanesOfValue(0);
-            if constexpr (Tex != TexMode::None) {
-                texel = quadTexelsAt<kRows>(s.texture, rows, pl, fj, inv, j0);
-                if (skipClear) {
-                    const int clear = clearTexels(narrow(texel));
-                    mask &= ~clear;
-                    if (mask == 0) {
-                        if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF)
-                            j0 = passClearTexels(s.texture, rows, pl, j0, stop);
-                        return;
-                    }
-                }
-            }
+        // Stage 0 and fog of the quad at j0 (lanes fj, rhw `inv` of each), whose texels are `texel`.
+        const auto stageAndFog = [&](__m128 fj, __m128 inv, Lanes texel) __attribute__((always_inline)) {
             Lanes c = texel;
             if (!stage.plainTexel) {
                 Lanes diffuse = flatDiffuse;
@@ -603,10 +635,62 @@ struct Pipeline {
                 const Lanes f = andNot(alphaLanes, spreadPixelWeights(wholeStepsInt(fog))) | alpha255;
                 c = divideBy255(c * f + fogColour * (lanesOfValue(255) - f));
             }
+            return c;
+        };
+        // ... then blend and write of the pixels in `mask` (bit k for pixel k).
+        const auto shade = [&](int j0, __m128 fj, __m128 inv, int mask, Lanes texel) __attribute__((always_inline)) {
+            Lanes c = stageAndFog(fj, inv, texel);
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             if constexpr (Blend != BlendMode::Off) c = blendLanes(c, widen(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
             storeUnderMask(out, _mm_and_si128(narrow(c), writeMask), mask);
-        });
+        };
+        // The same for a whole quad whose pixels `keep` (a lane mask) stay as they are.
+        const auto shadeWhole = [&](int j0, __m128 fj, __m128i keep, __m128i texels) __attribute__((always_inline)) {
+            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
+            const __m128i old = _mm_loadu_si128(out);
+            Lanes c = stageAndFog(fj, _mm_set1_ps(1.0f), widen(texels));
+            if constexpr (Blend != BlendMode::Off) c = blendLanes(c, widen(_mm_or_si128(old, keepTop)));
+            const __m128i written = _mm_and_si128(narrow(c), writeMask);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keep, written), _mm_and_si128(keep, old)));
+        };
+        const auto quad = [&](int& j0, auto known, int stop) __attribute__((always_inline)) {
+            constexpr KnownRows kRows = decltype(known)::value;
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            int mask = quadCoverage(s, depthRow, pl, n, j0, fj);
+            if (mask == 0) return;
+            __m128 inv = _mm_set1_ps(1.0f);
+            if constexpr (Persp) inv = _mm_div_ps(inv, _mm_add_ps(_mm_set1_ps(pl.w), _mm_mul_ps(_mm_set1_ps(pl.wStep), fj)));
+            Lanes texel = lanesOfValue(0);
+            if constexpr (Tex != TexMode::None) {
+                texel = quadTexelsAt<kRows>(s.texture, rows, pl, fj, inv, j0);
+                if (skipClear) {
+                    const int clear = clearTexels(narrow(texel));
+                    mask &= ~clear;
+                    if (mask == 0) {
+                        // Clear runs are looked for only where more than one quad is left.
+                        if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF && stop - j0 > 8)
+                            j0 = passClearTexels(s.texture, rows, pl, j0, stop);
+                        return;
+                    }
+                }
+            }
+            shade(j0, fj, inv, mask, texel);
+        };
+        // Eight whole pixels of a row of constant t without perspective or depth, as two quads.
+        const auto eight = [&](int j0) __attribute__((always_inline)) {
+            __m128i lo, hi;
+            if (!eightTexelsAt(s.texture, rows, pl, j0, lo, hi)) return false;
+            __m128i keepLo = _mm_setzero_si128(), keepHi = _mm_setzero_si128();
+            if (skipClear) {
+                keepLo = clearTexelLanes(lo);
+                keepHi = clearTexelLanes(hi);
+            }
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            if (_mm_movemask_epi8(keepLo) != 0xFFFF) shadeWhole(j0, fj, keepLo, lo);
+            if (_mm_movemask_epi8(keepHi) != 0xFFFF) shadeWhole(j0 + 4, _mm_add_ps(fj, _mm_set1_ps(4.0f)), keepHi, hi);
+            return true;
+        };
+        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, quad, eight);
         return done;
     }
 
