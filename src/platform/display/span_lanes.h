@@ -41,16 +41,23 @@ struct Lanes {
 }
 
 // The point-sampled texels of eight pixels of one texel row, `x` their columns, which never
-// fall along the row: one load of eight neighbouring texels, rearranged. False, with nothing
-// read, when a column lies outside the row or the columns spread wider than eight texels.
+// fall along the row: one or two loads of eight neighbouring texels, rearranged. False when a
+// column lies outside the row or the columns spread wider than sixteen texels (or eight, where
+// fewer than sixteen are left in the row).
 [[gnu::always_inline]] inline bool pointTexelsInWindow(const uint32_t* row, int width, __m256i x, __m128i& lo, __m128i& hi) {
     const int first = _mm256_cvtsi256_si32(x);
     const int last = _mm_extract_epi32(_mm256_extracti128_si256(x, 1), 3);
     if (first < 0 || last >= width || width < 8) return false;
     const int start = first < width - 8 ? first : width - 8;
-    if (last - start > 7) return false;
-    const __m256i window = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start));
-    const __m256i texels = _mm256_permutevar8x32_epi32(window, _mm256_sub_epi32(x, _mm256_set1_epi32(start)));
+    const __m256i offsets = _mm256_sub_epi32(x, _mm256_set1_epi32(start));
+    __m256i texels = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start)), offsets);
+    if (last - start > 7) {
+        // The columns past the first eight come from the next eight.
+        if (last - start > 15 || start + 16 > width) return false;
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + start + 8));
+        const __m256i beyond = _mm256_cmpgt_epi32(offsets, _mm256_set1_epi32(7));
+        texels = _mm256_blendv_epi8(texels, _mm256_permutevar8x32_epi32(next, offsets), beyond);
+    }
     lo = _mm256_castsi256_si128(texels);
     hi = _mm256_extracti128_si256(texels, 1);
     return true;

@@ -411,8 +411,8 @@ struct Pipeline {
             rows.pointY = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
             rows.point = t.texels + rows.pointY * t.width;
 #if defined(SHOWREEL_LANES_AVX2)
-            // Up to one texel per pixel: eight pixels' columns mostly lie within eight texels.
-            rows.byEight = pl.sStep >= 0.0f && pl.sStep <= 1.0f;
+            // Up to two texels per pixel: eight pixels' columns mostly lie within sixteen texels.
+            rows.byEight = pl.sStep >= 0.0f && pl.sStep <= 2.0f;
 #endif
         }
         return rows;
