@@ -2,6 +2,8 @@
 // precision per row, attributes as planes over the screen (perspective-correct through rhw).
 // Each row's covered span goes to the specialised span loop, or pixel by pixel through the
 // general path.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -80,6 +82,23 @@ template <bool LeftBound>
         return;
     }
     clipToEdgeExactly<LeftBound>(e, py, root, left, right);
+}
+
+// clipToEdge for the two edges of a run at once, left edge l and right edge r: `roots` holds
+// where each crosses the row (l low, r high). Both floors and fractions come in one pair.
+[[gnu::always_inline]] inline void clipToEdges(const Edge& l, const Edge& r, double py, __m128d roots, int& left, int& right) {
+    __m128d floors = _mm_cvtepi32_pd(_mm_cvttpd_epi32(roots));
+    floors = _mm_sub_pd(floors, _mm_and_pd(_mm_cmpgt_pd(floors, roots), _mm_set1_pd(1.0)));
+    const __m128d fraction = _mm_sub_pd(roots, floors);
+    const __m128d far = _mm_and_pd(_mm_cmpgt_pd(fraction, _mm_set1_pd(1e-6)), _mm_cmplt_pd(fraction, _mm_set1_pd(1.0 - 1e-6)));
+    if (_mm_movemask_pd(far) == 3) [[likely]] {
+        const __m128i whole = _mm_cvttpd_epi32(floors);
+        left = std::max(left, _mm_cvtsi128_si32(whole) + 1);
+        right = std::min(right, _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+        return;
+    }
+    clipToEdge<true>(l, py, _mm_cvtsd_f64(roots), left, right);
+    clipToEdge<false>(r, py, _mm_cvtsd_f64(_mm_unpackhi_pd(roots, roots)), left, right);
 }
 
 inline void clipSpanToEdge(const Edge& e, double py, double root, int& left, int& right) {
@@ -252,11 +271,11 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
             const bool firstIsLeft = edges[active[0]].leftBound;
             const Edge& l = edges[active[firstIsLeft ? 0 : 1]];
             const Edge& r = edges[active[firstIsLeft ? 1 : 0]];
-            double rootL = crossing(l, y0), rootR = crossing(r, y0);
-            for (int y = y0; y < y1; ++y, rootL += l.slope, rootR += r.slope) {
+            const __m128d slopes = _mm_set_pd(r.slope, l.slope);
+            __m128d roots = _mm_set_pd(crossing(r, y0), crossing(l, y0));
+            for (int y = y0; y < y1; ++y, roots = _mm_add_pd(roots, slopes)) {
                 int left = spanMin, right = spanMax;
-                clipToEdge<true>(l, y, rootL, left, right);
-                clipToEdge<false>(r, y, rootR, left, right);
+                clipToEdges(l, r, y, roots, left, right);
                 emit(y, left, right);
             }
             continue;
