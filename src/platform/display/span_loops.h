@@ -459,8 +459,7 @@ struct Pipeline {
     }
 
     // The texels of the eight pixels from j0 on, in a row of constant t fetched eight at a time
-    // (`rows.byEight`). False when they cannot be, with nothing read: the caller fetches each
-    // half on its own.
+    // (`rows.byEight`). False when they cannot be: the caller then fetches each half on its own.
     [[gnu::always_inline]] static inline bool eightTexelsAt(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int j0,
                                                             __m128i& lo, __m128i& hi) {
         if constexpr (Tex == TexMode::Linear) {
@@ -477,6 +476,8 @@ struct Pipeline {
                 _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-4.0e6f)), _mm256_set1_ps(4.0e6f)), _mm256_set1_ps(256.0f)));
             return pointTexelsInWindow(rows.point, t.width, _mm256_srai_epi32(fs, 8), lo, hi);
 #else
+            // The baseline build has no way to rearrange eight texels: its point-sampled rows
+            // never come eight at a time (constantRows).
             (void)t, (void)rows, (void)pl, (void)j0, (void)lo, (void)hi;
             return false;
 #endif
