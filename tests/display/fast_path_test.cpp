@@ -313,4 +313,63 @@ TEST_F(FastPathTest, PictureAtItsOwnSizeShowsTexelsWrittenAfterADraw) {
     device->setTexture(0, nullptr);
 }
 
+TEST_F(FastPathTest, QuadsInOneListDrawWhatTheirTrianglesDrawOneByOne) {
+    // An upright quad cut in two is drawn as one rectangle when its halves are shaded alike;
+    // the pixels must be those of its two triangles drawn in draws of their own. Halves shaded
+    // differently (colours that are no plane, rhw per corner, fog per corner) must keep their
+    // own planes.
+    Texture* t = makeTexture(32, 32, Format::A8R8G8B8, noise);
+    device->setTexture(0, t);
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->setRenderState(RenderState::AlphaBlendEnable, 1);
+    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+    device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    struct QuadCase {
+        const char* name;
+        uint32_t colours[4];  // top left, top right, bottom right, bottom left
+        float rhw[4];
+        uint32_t fog[4];      // specular words, fog in the top byte
+        TextureFilter filter;
+    };
+    const QuadCase cases[] = {
+        {"flat, point-sampled", {0xC0FFFFFFu, 0xC0FFFFFFu, 0xC0FFFFFFu, 0xC0FFFFFFu}, {1, 1, 1, 1}, {}, TextureFilter::Point},
+        {"flat, bilinear", {0xFF80C0FFu, 0xFF80C0FFu, 0xFF80C0FFu, 0xFF80C0FFu}, {1, 1, 1, 1}, {}, TextureFilter::Linear},
+        {"corner colours", {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}, {1, 1, 1, 1}, {}, TextureFilter::Point},
+        {"rhw per corner", {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {1.0f, 0.5f, 0.25f, 0.125f}, {}, TextureFilter::Linear},
+        {"fog per corner", {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {1, 1, 1, 1},
+         {0xFF000000u, 0x00000000u, 0xFF000000u, 0x80000000u}, TextureFilter::Point},
+    };
+    for (const QuadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool fog = c.fog[0] != c.fog[1];
+        device->setRenderState(RenderState::FogEnable, fog ? 1 : 0);
+        for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
+            device->setTextureStageState(0, stage, static_cast<uint32_t>(c.filter));
+        const float x[4] = {10.5f, 74.5f, 74.5f, 10.5f}, y[4] = {20.5f, 20.5f, 68.5f, 68.5f};
+        const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        Vtx corner[4];
+        for (int k = 0; k < 4; ++k) {
+            corner[k] = vtx(x[k], y[k], c.colours[k], u[k], v[k]);
+            corner[k].rhw = c.rhw[k];
+            if (fog) corner[k].specular = c.fog[k];
+        }
+        std::vector<Vtx> list;
+        for (int k : {0, 1, 2, 0, 3, 2}) list.push_back(corner[k]);
+        const std::vector<uint32_t> together = render(list, false);
+        device->clear(kClearTarget, 0xFF336699u, 1.0f, 0);
+        drawTriangles({list[0], list[1], list[2]});
+        drawTriangles({list[3], list[4], list[5]});
+        const std::vector<uint32_t> apart = snapshot();
+        int differing = 0;
+        for (size_t i = 0; i < apart.size(); ++i) differing += together[i] != apart[i];
+        EXPECT_EQ(0, differing) << "pixels that differ from the triangles drawn one by one";
+        EXPECT_NE(together[30 * 120 + 15], together[60 * 120 + 70]) << "the quad must show a changing picture";
+    }
+    device->setTexture(0, nullptr);
+}
+
 }  // namespace

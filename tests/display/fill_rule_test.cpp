@@ -141,6 +141,66 @@ TEST_F(CoverageTest, RandomTrianglesLightExactlyTheCentresTheTopLeftRuleGivesThe
     EXPECT_GT(checked, 100000) << "the triangles must cover enough pixels to say something";
 }
 
+TEST_F(CoverageTest, QuadsCutInTwoLightTheCentresOfBothTriangles) {
+    // Upright rectangles drawn as two triangles in one list, in every way a caller may cut and
+    // order them: the two halves of one diagonal (drawn as one rectangle), halves of different
+    // diagonals (which overlap), one half twice, and either winding under each cull mode. Each
+    // pixel must be drawn as often as the top-left rule puts its centre in a drawn triangle.
+    std::mt19937 random(20261213);
+    auto coordinate = [&](float centre, float reach) {
+        return std::round((centre + std::uniform_real_distribution<float>(-reach, reach)(random)) * 4.0f) / 4.0f;
+    };
+    struct Cut {
+        const char* name;
+        int corners[6];  // 0 top left, 1 top right, 2 bottom right, 3 bottom left
+    };
+    const Cut cuts[] = {
+        {"falling diagonal, as the show cuts quads", {0, 1, 2, 0, 3, 2}},
+        {"falling diagonal, both clockwise", {0, 1, 2, 2, 3, 0}},
+        {"rising diagonal", {1, 2, 3, 3, 0, 1}},
+        {"rising diagonal, second half first", {3, 0, 1, 1, 2, 3}},
+        {"halves of both diagonals", {0, 1, 2, 1, 2, 3}},
+        {"halves of both diagonals, from one corner", {0, 1, 2, 0, 1, 3}},
+        {"one half twice", {0, 1, 2, 2, 0, 1}},
+    };
+    int checked = 0;
+    for (const Cull cull : {Cull::None, Cull::CW, Cull::CCW}) {
+        device->setRenderState(RenderState::CullMode, static_cast<uint32_t>(cull));
+        for (const Cut& cut : cuts) {
+            for (int t = 0; t < 12; ++t) {
+                const float reach = t % 3 == 0 ? 3.0f : (t % 3 == 1 ? 40.0f : 500.0f);
+                const float cx = coordinate(320, 300), cy = coordinate(240, 220);
+                const float x0 = coordinate(cx, reach), y0 = coordinate(cy, reach);
+                const float x1 = x0 + std::max(0.25f, std::fabs(coordinate(0, reach))), y1 = y0 + std::max(0.25f, std::fabs(coordinate(0, reach)));
+                const Vtx corner[4] = {vtx(x0, y0, kOne), vtx(x1, y0, kOne), vtx(x1, y1, kOne), vtx(x0, y1, kOne)};
+                std::vector<Vtx> list;
+                for (int k : cut.corners) list.push_back(corner[k]);
+                device->clear(kClearTarget, 0, 1, 0);
+                drawTriangles(list);
+                const auto drawn = [&](const Vtx* v) {
+                    const double area = (double(v[1].x) - v[0].x) * (double(v[2].y) - v[0].y) -
+                                        (double(v[1].y) - v[0].y) * (double(v[2].x) - v[0].x);
+                    return !(cull == Cull::CW && area > 0) && !(cull == Cull::CCW && area < 0);
+                };
+                const bool first = drawn(&list[0]), second = drawn(&list[3]);
+                int wrong = 0;
+                for (int y = 0; y < 480; ++y)
+                    for (int x = 0; x < 640; ++x) {
+                        const int expected = (first && coversCentre(list[0], list[1], list[2], x, y)) +
+                                             (second && coversCentre(list[3], list[4], list[5], x, y));
+                        checked += expected;
+                        const int times = channel(pixel(x, y), 0);
+                        if (times != expected && wrong++ < 3)
+                            ADD_FAILURE() << cut.name << ", cull " << static_cast<int>(cull) << ", (" << x0 << "," << y0 << ")-(" << x1
+                                          << "," << y1 << "): pixel " << x << "," << y << " drawn " << times << " times, not " << expected;
+                    }
+                EXPECT_EQ(0, wrong) << cut.name << ", cull " << static_cast<int>(cull) << ", quad " << t;
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000) << "the quads must cover enough pixels to say something";
+}
+
 struct PointCase {
     float x, y;
     int px, py;

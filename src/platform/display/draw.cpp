@@ -173,7 +173,16 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
     const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
     auto vertexAt = [&](uint64_t i) { return readVertex(base + i * static_cast<uint64_t>(stride), layout); };
     uint64_t covered = 0;
-    for (int p = 0; p < primitiveCount; ++p) {
+    int p = 0;
+    if (type == PrimitiveType::TriangleList) {
+        // Two at a time: quads come as two triangles, which may be drawn as one.
+        for (; p + 1 < primitiveCount; p += 2) {
+            RasterVertex pair[6];
+            for (int i = 0; i < 6; ++i) pair[i] = vertexAt(static_cast<uint64_t>(p) * 3 + static_cast<uint64_t>(i));
+            covered += rasteriseTrianglePair(s, pair);
+        }
+    }
+    for (; p < primitiveCount; ++p) {
         const uint64_t first = static_cast<uint64_t>(p) * static_cast<uint64_t>(perPrimitive);
         switch (type) {
             case PrimitiveType::PointList: covered += rasterisePoint(s, vertexAt(first)); break;

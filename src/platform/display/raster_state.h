@@ -115,6 +115,8 @@ struct Fragment {
 // Each returns the number of pixels it covered inside the viewport.
 uint64_t rasteriseTriangle(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1,
                            const RasterVertex& v2);
+// Triangles v[0..2] and v[3..5], as two calls of rasteriseTriangle would draw them.
+uint64_t rasteriseTrianglePair(const RasterState& state, const RasterVertex* v);
 uint64_t rasteriseLine(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1);
 uint64_t rasterisePoint(const RasterState& state, const RasterVertex& v);
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/display/pixel_ops.h"
 #include "platform/display/raster_state.h"
@@ -139,29 +141,137 @@ void drawGeneralSpan(const RasterState& s, const Planes& p, bool perspective, in
     }
 }
 
-}  // namespace
+// The corners of a triangle in clockwise order, or false when it is degenerate or culled.
+struct Corners {
+    const RasterVertex* a;
+    const RasterVertex* b;
+    const RasterVertex* c;
+    double area;  // twice the area, positive
+};
 
-uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const RasterVertex& in1,
-                           const RasterVertex& in2) {
+bool clockwiseCorners(const RasterState& s, const RasterVertex& in0, const RasterVertex& in1, const RasterVertex& in2,
+                      Corners& out) {
     const double area = (static_cast<double>(in1.x) - in0.x) * (static_cast<double>(in2.y) - in0.y) -
                         (static_cast<double>(in1.y) - in0.y) * (static_cast<double>(in2.x) - in0.x);
-    if (area == 0 || !(std::isfinite(area))) return 0;
-    if (s.cull == Cull::CW && area > 0) return 0;
-    if (s.cull == Cull::CCW && area < 0) return 0;
+    if (area == 0 || !(std::isfinite(area))) return false;
+    if (s.cull == Cull::CW && area > 0) return false;
+    if (s.cull == Cull::CCW && area < 0) return false;
+    out = area < 0 ? Corners{&in0, &in2, &in1, -area} : Corners{&in0, &in1, &in2, area};
+    return true;
+}
 
-    const RasterVertex* v[3] = {&in0, &in1, &in2};
-    if (area < 0) std::swap(v[1], v[2]);
-    const RasterVertex& a = *v[0];
-    const RasterVertex& b = *v[1];
-    const RasterVertex& c = *v[2];
+// A triangle's attribute planes and the loop that draws its spans (null: pixel by pixel).
+struct Shading {
+    Planes p;
+    SpanFn span = nullptr;
+    bool perspective = false;
+};
 
+Shading shadingOf(const RasterState& s, const Corners& k) {
+    const RasterVertex& a = *k.a;
+    const RasterVertex& b = *k.b;
+    const RasterVertex& c = *k.c;
+    const bool gouraud = !(a.r == b.r && a.r == c.r && a.g == b.g && a.g == c.g && a.b == b.b && a.b == c.b &&
+                           a.a == b.a && a.a == c.a);
+    const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw) && (gouraud || s.fog || s.sampling);
+    const double wa = perspective ? a.rhw : 1.0, wb = perspective ? b.rhw : 1.0, wc = perspective ? c.rhw : 1.0;
+
+    Shading out;
+    out.perspective = perspective;
+    Planes& p = out.p;
+    p.x0 = a.x;
+    p.y0 = a.y;
+    const Gradient g{static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y, static_cast<double>(c.x) - a.x,
+                     static_cast<double>(c.y) - a.y, 1.0 / k.area};
+    const double zs = s.depthScale;
+    g.plane(a.z * zs, b.z * zs, c.z * zs, p.at0[kAttrZ], p.dx[kAttrZ], p.dy[kAttrZ]);
+    // Only the planes these states read; the others stay at rhw 1, fog 255 and texel 0.
+    for (int i = kAttrW; i < kAttrCount; ++i) p.at0[i] = p.dx[i] = p.dy[i] = 0.0f;
+    p.at0[kAttrW] = 1.0f;
+    p.at0[kAttrFog] = 255.0f;
+    if (perspective) g.plane(wa, wb, wc, p.at0[kAttrW], p.dx[kAttrW], p.dy[kAttrW]);
+    if (s.fog) g.plane(a.fog * wa, b.fog * wb, c.fog * wc, p.at0[kAttrFog], p.dx[kAttrFog], p.dy[kAttrFog]);
+    if (s.sampling) {
+        const double tw = s.texture.width, th = s.texture.height;
+        g.plane(a.u * tw * wa, b.u * tw * wb, c.u * tw * wc, p.at0[kAttrS], p.dx[kAttrS], p.dy[kAttrS]);
+        g.plane(a.v * th * wa, b.v * th * wb, c.v * th * wc, p.at0[kAttrT], p.dx[kAttrT], p.dy[kAttrT]);
+    }
+    const auto colourPlanes = [&] {
+        g.plane(a.b * wa, b.b * wb, c.b * wc, p.colourAt0[0], p.colourDx[0], p.colourDy[0]);
+        g.plane(a.g * wa, b.g * wb, c.g * wc, p.colourAt0[1], p.colourDx[1], p.colourDy[1]);
+        g.plane(a.r * wa, b.r * wb, c.r * wc, p.colourAt0[2], p.colourDx[2], p.colourDy[2]);
+        g.plane(a.a * wa, b.a * wb, c.a * wc, p.colourAt0[3], p.colourDx[3], p.colourDy[3]);
+    };
+    if (gouraud) {
+        colourPlanes();
+    } else {
+        // A constant colour needs no perspective division.
+        const float flat[4] = {a.b, a.g, a.r, a.a};
+        for (int i = 0; i < 4; ++i) {
+            p.colourAt0[i] = flat[i];
+            p.colourDx[i] = p.colourDy[i] = 0.0f;
+        }
+    }
+    out.span = s.spans[gouraud ? 1 : 0][perspective ? 1 : 0];
+    // The general path divides every colour by rhw: give it colours times rhw.
+    if (!gouraud && perspective && !out.span) colourPlanes();
+    return out;
+}
+
+// True when two shadings give every pixel the same values.
+bool sameShading(const Shading& x, const Shading& y) {
+    const Planes &p = x.p, &q = y.p;
+    const auto same = [](const auto& u, const auto& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
+    return x.span == y.span && x.perspective == y.perspective && same(p.x0, q.x0) && same(p.y0, q.y0) && same(p.at0, q.at0) &&
+           same(p.dx, q.dx) && same(p.dy, q.dy) && same(p.colourAt0, q.colourAt0) && same(p.colourDx, q.colourDx) &&
+           same(p.colourDy, q.colourDy);
+}
+
+// Hands a triangle's covered rows to its span loop in batches, so the loop sets up once for
+// many of them, or draws them pixel by pixel when there is no loop for its states.
+class RowSink {
+public:
+    RowSink(const RasterState& s, const Shading& shading) : s_(s), shading_(shading) {}
+    ~RowSink() {
+        if (batched_ > 0) shading_.span(s_, shading_.p, batch_, batched_);
+    }
+
+    void row(int y, int left, int right) {
+        if (left > right) return;
+        covered_ += static_cast<uint64_t>(right - left + 1);
+        if (!shading_.span) {
+            drawGeneralSpan(s_, shading_.p, shading_.perspective, y, left, right);
+            return;
+        }
+        batch_[batched_++] = SpanRow{y, left, right};
+        if (batched_ == kBatchRows) {
+            shading_.span(s_, shading_.p, batch_, batched_);
+            batched_ = 0;
+        }
+    }
+    uint64_t covered() const { return covered_; }
+
+private:
+    static constexpr int kBatchRows = 64;
+    const RasterState& s_;
+    const Shading& shading_;
+    SpanRow batch_[kBatchRows];
+    int batched_ = 0;
+    uint64_t covered_ = 0;
+};
+
+// The rows of a clockwise triangle, walked edge by edge.
+void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
+    const RasterVertex& a = *k.a;
+    const RasterVertex& b = *k.b;
+    const RasterVertex& c = *k.c;
     const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
     const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
     const int top = static_cast<int>(std::max<double>(s.viewport.top, std::ceil(minY)));
     const int bottom = static_cast<int>(std::min<double>(s.viewport.bottom - 1, std::floor(maxY)));
     const int spanMin = static_cast<int>(std::max<double>(s.viewport.left, std::ceil(minX)));
     const int spanMax = static_cast<int>(std::min<double>(s.viewport.right - 1, std::floor(maxX)));
-    if (top > bottom || spanMin > spanMax) return 0;
+    if (top > bottom || spanMin > spanMax) return;
 
     const Edge all[3] = {Edge(a.x, a.y, b.x, b.y), Edge(b.x, b.y, c.x, c.y), Edge(c.x, c.y, a.x, a.y)};
     // A horizontal edge only limits the rows: a top edge keeps its own row, a bottom edge not.
@@ -176,71 +286,7 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
         if (e.inclusive) firstRow = std::max(firstRow, static_cast<int>(std::ceil(e.ay)));
         else lastRow = std::min(lastRow, static_cast<int>(std::ceil(e.ay)) - 1);
     }
-    if (firstRow > lastRow) return 0;
-
-    const bool gouraud = !(a.r == b.r && a.r == c.r && a.g == b.g && a.g == c.g && a.b == b.b && a.b == c.b &&
-                           a.a == b.a && a.a == c.a);
-    const bool perspective = !(a.rhw == b.rhw && b.rhw == c.rhw) && (gouraud || s.fog || s.sampling);
-    const double wa = perspective ? a.rhw : 1.0, wb = perspective ? b.rhw : 1.0, wc = perspective ? c.rhw : 1.0;
-
-    Planes p;
-    p.x0 = a.x;
-    p.y0 = a.y;
-    const Gradient g{static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y, static_cast<double>(c.x) - a.x,
-                     static_cast<double>(c.y) - a.y, 1.0 / std::fabs(area)};
-    const double zs = s.depthScale;
-    g.plane(a.z * zs, b.z * zs, c.z * zs, p.at0[kAttrZ], p.dx[kAttrZ], p.dy[kAttrZ]);
-    // Only the planes these states read; the others stay at rhw 1, fog 255 and texel 0.
-    for (int i = kAttrW; i < kAttrCount; ++i) p.at0[i] = p.dx[i] = p.dy[i] = 0.0f;
-    p.at0[kAttrW] = 1.0f;
-    p.at0[kAttrFog] = 255.0f;
-    if (perspective) g.plane(wa, wb, wc, p.at0[kAttrW], p.dx[kAttrW], p.dy[kAttrW]);
-    if (s.fog) g.plane(a.fog * wa, b.fog * wb, c.fog * wc, p.at0[kAttrFog], p.dx[kAttrFog], p.dy[kAttrFog]);
-    if (s.sampling) {
-        const double tw = s.texture.width, th = s.texture.height;
-        g.plane(a.u * tw * wa, b.u * tw * wb, c.u * tw * wc, p.at0[kAttrS], p.dx[kAttrS], p.dy[kAttrS]);
-        g.plane(a.v * th * wa, b.v * th * wb, c.v * th * wc, p.at0[kAttrT], p.dx[kAttrT], p.dy[kAttrT]);
-    }
-    if (gouraud) {
-        g.plane(a.b * wa, b.b * wb, c.b * wc, p.colourAt0[0], p.colourDx[0], p.colourDy[0]);
-        g.plane(a.g * wa, b.g * wb, c.g * wc, p.colourAt0[1], p.colourDx[1], p.colourDy[1]);
-        g.plane(a.r * wa, b.r * wb, c.r * wc, p.colourAt0[2], p.colourDx[2], p.colourDy[2]);
-        g.plane(a.a * wa, b.a * wb, c.a * wc, p.colourAt0[3], p.colourDx[3], p.colourDy[3]);
-    } else {
-        // A constant colour needs no perspective division.
-        const float flat[4] = {a.b, a.g, a.r, a.a};
-        for (int i = 0; i < 4; ++i) {
-            p.colourAt0[i] = flat[i];
-            p.colourDx[i] = p.colourDy[i] = 0.0f;
-        }
-    }
-    SpanFn span = s.spans[gouraud ? 1 : 0][perspective ? 1 : 0];
-    if (!gouraud && perspective && !span) {
-        // The general path divides every colour by rhw: give it colours times rhw.
-        g.plane(a.b * wa, b.b * wb, c.b * wc, p.colourAt0[0], p.colourDx[0], p.colourDy[0]);
-        g.plane(a.g * wa, b.g * wb, c.g * wc, p.colourAt0[1], p.colourDx[1], p.colourDy[1]);
-        g.plane(a.r * wa, b.r * wb, c.r * wc, p.colourAt0[2], p.colourDx[2], p.colourDy[2]);
-        g.plane(a.a * wa, b.a * wb, c.a * wc, p.colourAt0[3], p.colourDx[3], p.colourDy[3]);
-    }
-
-    uint64_t covered = 0;
-    // Rows go to the span loop in batches, so it sets up once for many of them.
-    constexpr int kBatchRows = 64;
-    SpanRow batch[kBatchRows];
-    int batched = 0;
-    auto emit = [&](int y, int left, int right) {
-        if (left > right) return;
-        covered += static_cast<uint64_t>(right - left + 1);
-        if (!span) {
-            drawGeneralSpan(s, p, perspective, y, left, right);
-            return;
-        }
-        batch[batched++] = SpanRow{y, left, right};
-        if (batched == kBatchRows) {
-            span(s, p, batch, batched);
-            batched = 0;
-        }
-    };
+    if (firstRow > lastRow) return;
 
     // An edge limits only the rows its own vertices span: on any other row the covered part
     // lies strictly inside it (the triangle is convex), so it is not evaluated there. The rows
@@ -276,7 +322,7 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
             for (int y = y0; y < y1; ++y, roots = _mm_add_pd(roots, slopes)) {
                 int left = spanMin, right = spanMax;
                 clipToEdges(l, r, y, roots, left, right);
-                emit(y, left, right);
+                sink.row(y, left, right);
             }
             continue;
         }
@@ -290,11 +336,82 @@ uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const 
                 clipSpanToEdge(e, y, roots[i], left, right);
                 roots[i] += e.slope;
             }
-            emit(y, left, right);
+            sink.row(y, left, right);
         }
     }
-    if (batched > 0) span(s, p, batch, batched);
-    return covered;
+}
+
+// An upright rectangle with corners at x0 < x1 and y0 < y1: the centres the top-left rule
+// gives it, its left and top edges included.
+struct UprightRectangle {
+    double x0, y0, x1, y1;
+};
+
+// Whether two triangles are the two halves of an upright rectangle cut along one diagonal:
+// four corners on two columns and two rows, each triangle on three of them, the corners the
+// two leave out facing each other across the rectangle.
+bool halvesOfRectangle(const RasterVertex* v, UprightRectangle& r) {
+    double xs[2] = {v[0].x, v[0].x}, ys[2] = {v[0].y, v[0].y};
+    for (int i = 1; i < 6; ++i) {
+        xs[0] = std::min<double>(xs[0], v[i].x), xs[1] = std::max<double>(xs[1], v[i].x);
+        ys[0] = std::min<double>(ys[0], v[i].y), ys[1] = std::max<double>(ys[1], v[i].y);
+    }
+    if (!(xs[0] < xs[1] && ys[0] < ys[1]) || !std::isfinite(xs[1] - xs[0]) || !std::isfinite(ys[1] - ys[0])) return false;
+    int left[2] = {0, 0};  // the corners each triangle leaves out, one bit per corner
+    for (int t = 0; t < 2; ++t) {
+        int seen = 0;
+        for (int i = 3 * t; i < 3 * t + 3; ++i) {
+            const bool right = v[i].x == xs[1], bottom = v[i].y == ys[1];
+            if ((!right && v[i].x != xs[0]) || (!bottom && v[i].y != ys[0])) return false;
+            seen |= 1 << ((bottom ? 2 : 0) + (right ? 1 : 0));
+        }
+        if (std::popcount(static_cast<unsigned>(seen)) != 3) return false;
+        left[t] = 15 & ~seen;
+    }
+    // Corners 0 and 3, or 1 and 2, face each other.
+    if ((left[0] | left[1]) != 9 && (left[0] | left[1]) != 6) return false;
+    r = {xs[0], ys[0], xs[1], ys[1]};
+    return true;
+}
+
+void fillRectangle(const RasterState& s, const UprightRectangle& r, RowSink& sink) {
+    const auto within = [](double v, int lo, int hi) { return static_cast<int>(std::clamp<double>(v, lo, hi)); };
+    const int top = within(std::ceil(r.y0), s.viewport.top, s.viewport.bottom);
+    const int bottom = within(std::ceil(r.y1), s.viewport.top, s.viewport.bottom) - 1;
+    const int left = within(std::ceil(r.x0), s.viewport.left, s.viewport.right);
+    const int right = within(std::ceil(r.x1), s.viewport.left, s.viewport.right) - 1;
+    if (left > right) return;
+    for (int y = top; y <= bottom; ++y) sink.row(y, left, right);
+}
+
+}  // namespace
+
+uint64_t rasteriseTriangle(const RasterState& s, const RasterVertex& in0, const RasterVertex& in1,
+                           const RasterVertex& in2) {
+    Corners k;
+    if (!clockwiseCorners(s, in0, in1, in2, k)) return 0;
+    const Shading shading = shadingOf(s, k);
+    RowSink sink(s, shading);
+    walkRows(s, k, sink);
+    return sink.covered();
+}
+
+uint64_t rasteriseTrianglePair(const RasterState& s, const RasterVertex* v) {
+    // Two halves of an upright rectangle, shaded alike, light the rectangle's centres once
+    // each; their shared diagonal splits every row in two for nothing. They go row by row as
+    // one span per row.
+    UprightRectangle r;
+    Corners first, second;
+    if (halvesOfRectangle(v, r) && clockwiseCorners(s, v[0], v[1], v[2], first) &&
+        clockwiseCorners(s, v[3], v[4], v[5], second)) {
+        const Shading shading = shadingOf(s, first);
+        if (sameShading(shading, shadingOf(s, second))) {
+            RowSink sink(s, shading);
+            fillRectangle(s, r, sink);
+            return sink.covered();
+        }
+    }
+    return rasteriseTriangle(s, v[0], v[1], v[2]) + rasteriseTriangle(s, v[3], v[4], v[5]);
 }
 
 }  // namespace display
