@@ -201,6 +201,34 @@ TEST_F(CoverageTest, QuadsCutInTwoLightTheCentresOfBothTriangles) {
     EXPECT_GT(checked, 100000) << "the quads must cover enough pixels to say something";
 }
 
+TEST_F(CoverageTest, CornersFarOffTheTargetAreNoTrouble) {
+    // Corners beyond the range of a whole number of pixels: wholly off the target, nothing
+    // is drawn; reaching into it, the centres the rule gives.
+    drawTriangles({vtx(0, 1e20f, kOne), vtx(10, 1e20f, kOne), vtx(0, 2e20f, kOne)});
+    drawTriangles({vtx(1e20f, 0, kOne), vtx(2e20f, 10, kOne), vtx(1e20f, 10, kOne)});
+    drawTriangles({vtx(-3e9f, -2e9f, kOne), vtx(-1e9f, -2e9f, kOne), vtx(-1e9f, -4e9f, kOne)});
+    EXPECT_EQ(0, countNot(0));
+    const Vtx reaching[][3] = {
+        {vtx(0.5f, 0.5f, kOne), vtx(1e12f, 5.25f, kOne), vtx(0.5f, 10.5f, kOne)},
+        {vtx(-1e12f, 100.5f, kOne), vtx(300.25f, 90.0f, kOne), vtx(300.25f, 120.0f, kOne)},
+        {vtx(200.5f, -5e11f, kOne), vtx(220.5f, 300.0f, kOne), vtx(180.5f, 310.0f, kOne)},
+        {vtx(50.5f, 400.5f, kOne), vtx(60.5f, 400.5f, kOne), vtx(55.5f, 7e15f, kOne)},
+    };
+    for (const auto& t : reaching) {
+        device->clear(kClearTarget, 0, 1, 0);
+        drawTriangles({t[0], t[1], t[2]});
+        int expected = 0, wrong = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const bool inside = coversCentre(t[0], t[1], t[2], x, y);
+                expected += inside;
+                wrong += (channel(pixel(x, y), 0) == 1) != inside;
+            }
+        EXPECT_EQ(0, wrong) << "(" << t[0].x << "," << t[0].y << ") (" << t[1].x << "," << t[1].y << ") (" << t[2].x << "," << t[2].y << ")";
+        EXPECT_GT(expected, 100);
+    }
+}
+
 struct PointCase {
     float x, y;
     int px, py;

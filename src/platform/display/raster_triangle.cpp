@@ -74,7 +74,8 @@ template <bool LeftBound>
 // the edge crosses the row. `LeftBound` is the edge's own leftBound.
 template <bool LeftBound>
 [[gnu::always_inline]] inline void clipToEdge(const Edge& e, double py, double root, int& left, int& right) {
-    int floorRoot = static_cast<int>(root);
+    // A crossing far off the target is whole here, which sends it to the exact test.
+    int floorRoot = static_cast<int>(std::clamp(root, -1073741824.0, 1073741824.0));
     if (floorRoot > root) --floorRoot;
     const double fraction = root - floorRoot;
     // Far from a pixel centre the crossing decides alone; near one, the exact test does.
@@ -260,6 +261,9 @@ private:
     uint64_t covered_ = 0;
 };
 
+// v limited to [lo, hi], as a whole number.
+inline int within(double v, int lo, int hi) { return static_cast<int>(std::clamp<double>(v, lo, hi)); }
+
 // The rows of a clockwise triangle, walked edge by edge.
 void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
     const RasterVertex& a = *k.a;
@@ -267,10 +271,11 @@ void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
     const RasterVertex& c = *k.c;
     const double minY = std::min({a.y, b.y, c.y}), maxY = std::max({a.y, b.y, c.y});
     const double minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});
-    const int top = static_cast<int>(std::max<double>(s.viewport.top, std::ceil(minY)));
-    const int bottom = static_cast<int>(std::min<double>(s.viewport.bottom - 1, std::floor(maxY)));
-    const int spanMin = static_cast<int>(std::max<double>(s.viewport.left, std::ceil(minX)));
-    const int spanMax = static_cast<int>(std::min<double>(s.viewport.right - 1, std::floor(maxX)));
+    // Kept within the viewport before they become whole numbers: corners may lie anywhere.
+    const int top = within(std::ceil(minY), s.viewport.top, s.viewport.bottom);
+    const int bottom = within(std::floor(maxY), s.viewport.top - 1, s.viewport.bottom - 1);
+    const int spanMin = within(std::ceil(minX), s.viewport.left, s.viewport.right);
+    const int spanMax = within(std::floor(maxX), s.viewport.left - 1, s.viewport.right - 1);
     if (top > bottom || spanMin > spanMax) return;
 
     const Edge all[3] = {Edge(a.x, a.y, b.x, b.y), Edge(b.x, b.y, c.x, c.y), Edge(c.x, c.y, a.x, a.y)};
@@ -283,8 +288,8 @@ void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
             edges[edgeCount++] = e;
             continue;
         }
-        if (e.inclusive) firstRow = std::max(firstRow, static_cast<int>(std::ceil(e.ay)));
-        else lastRow = std::min(lastRow, static_cast<int>(std::ceil(e.ay)) - 1);
+        if (e.inclusive) firstRow = std::max(firstRow, within(std::ceil(e.ay), top, bottom + 1));
+        else lastRow = std::min(lastRow, within(std::ceil(e.ay), top, bottom + 1) - 1);
     }
     if (firstRow > lastRow) return;
 
@@ -375,7 +380,6 @@ bool halvesOfRectangle(const RasterVertex* v, UprightRectangle& r) {
 }
 
 void fillRectangle(const RasterState& s, const UprightRectangle& r, RowSink& sink) {
-    const auto within = [](double v, int lo, int hi) { return static_cast<int>(std::clamp<double>(v, lo, hi)); };
     const int top = within(std::ceil(r.y0), s.viewport.top, s.viewport.bottom);
     const int bottom = within(std::ceil(r.y1), s.viewport.top, s.viewport.bottom) - 1;
     const int left = within(std::ceil(r.x0), s.viewport.left, s.viewport.right);
