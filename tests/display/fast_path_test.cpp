@@ -372,4 +372,39 @@ TEST_F(FastPathTest, QuadsInOneListDrawWhatTheirTrianglesDrawOneByOne) {
     device->setTexture(0, nullptr);
 }
 
+TEST_F(FastPathTest, GlyphsInTheTargetsLastPixelsStayInsideIt) {
+    // Point-sampled, blended glyphs ending at the target's right edge on its last rows, whose
+    // ink starts a few pixels in: their spans neither read nor write past the target (the
+    // sanitizer build sees any access beyond it), and they draw what the per-pixel path draws.
+    std::vector<uint32_t> texels(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) texels[y * 16 + x] = x < 5 ? 0x00FFFFFFu : (noise(x, y) | 0xFF000000u);
+    device->setTexture(0, makeTexture(16, 16, texels));
+    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
+        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    device->setRenderState(RenderState::AlphaBlendEnable, 1);
+    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
+    for (const float width : {10.0f, 9.0f, 11.0f, 13.0f, 30.0f}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        std::vector<uint32_t> drawn[2];
+        for (int perPixel = 0; perPixel < 2; ++perPixel) {
+            device->clear(kClearTarget, 0xFF336699u, 1.0f, 0);
+            device->setRenderState(RenderState::AlphaTestEnable, perPixel);
+            drawTriangles(quad(640.0f - width, 470.0f, 640.0f, 480.0f));
+            for (int y = 470; y < 480; ++y)
+                for (int x = 600; x < 640; ++x) drawn[perPixel].push_back(pixel(x, y));
+        }
+        EXPECT_EQ(drawn[1], drawn[0]);
+        EXPECT_NE(drawn[0].back(), drawn[0].front()) << "the glyph's ink must show";
+    }
+    device->setTexture(0, nullptr);
+    device->setRenderState(RenderState::AlphaTestEnable, 0);
+}
+
 }  // namespace

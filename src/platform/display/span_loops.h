@@ -575,7 +575,12 @@ struct Pipeline {
             constexpr KnownRows kRows = decltype(known)::value;
             int stop = end;
             if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
-                if (skipClear) trimToInk(t, rows, pl, n, j0, stop, inkDone);
+                // Quads stay on the row's grid of four: one starting between two of its
+                // points could reach past the room the loop's end leaves.
+                if (skipClear) {
+                    trimToInk(t, rows, pl, n, j0, stop, inkDone);
+                    j0 &= ~3;
+                }
             }
             if constexpr (kRows == KnownRows::Constant && Depth == DepthMode::Off) {
                 if (rows.byEight) {
