@@ -51,6 +51,8 @@ protected:
             float u0 = uniform(-1, 1), u1 = u0 + uniform(0.1f, 2), v0 = uniform(-1, 1), v1 = v0 + uniform(0.1f, 2);
             if (c.glyph) {
                 u0 = uniform(0, 0.3f), u1 = uniform(0.7f, 1), v0 = uniform(0, 0.3f), v1 = uniform(0.7f, 1);
+                // Every other glyph magnified more down than across: its texel rows repeat.
+                if (i % 2) v1 = v0 + uniform(0.02f, 0.2f);
             }
             if (c.pixelSized) {
                 // Whole-pixel corners and a texel per pixel, from texel corners or centres.
@@ -65,6 +67,12 @@ protected:
             }
             const Vtx corners[4] = {vtx(x0, y0, c.diffuse, u0, v0), vtx(x1, y0, c.diffuse, u1, v0),
                                     vtx(x1, y1, c.diffuse, u1, v1), vtx(x0, y1, c.diffuse, u0, v1)};
+            // Every third quad's halves start from different corners, so they are drawn as
+            // two triangles, whose rows change in length.
+            if (i % 3 == 2) {
+                for (int k : {0, 1, 2, 2, 3, 0}) v.push_back(corners[k]);
+                continue;
+            }
             for (int k : {0, 1, 2, 0, 2, 3}) v.push_back(corners[k]);
         }
         return v;
@@ -268,6 +276,37 @@ TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
     drawTriangles(glyph);
     EXPECT_EQ(16, countNot(black)) << "a texel shown four pixels wide and high";
     EXPECT_EQ(0xFFFFFFu, pixel(45, 21) & 0xFFFFFFu);
+    device->setTexture(0, nullptr);
+}
+
+TEST_F(FastPathTest, RepeatedTexelRowsShowTexelsWrittenBetweenDraws) {
+    // A glyph stretched so that every row of pixels shows the same texel row: the rows after
+    // the first reuse its staged colours, but never those of another draw.
+    std::vector<uint32_t> texels(16 * 16, 0xFFFFFFFFu);
+    Texture* t = makeTexture(16, 16, texels);
+    device->setTexture(0, t);
+    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
+        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    device->setRenderState(RenderState::AlphaBlendEnable, 1);
+    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+    device->setRenderState(RenderState::ZEnable, 0);
+    std::vector<Vtx> row5 = quad(0, 0, 64, 64);
+    for (Vtx& v : row5) v.v = (5.25f + 0.5f * v.v) / 16.0f;
+    device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+    drawTriangles(row5);
+    EXPECT_EQ(0xFFFFFFu, pixel(30, 50) & 0xFFFFFFu);
+
+    LockedRect locked;
+    ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
+    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 5 * locked.pitch);
+    for (int x = 0; x < 16; ++x) row[x] = 0xFFFF0000u;
+    ASSERT_EQ(kOk, t->unlockRect(0));
+    drawTriangles(row5);
+    for (int y : {0, 31, 63}) EXPECT_EQ(0xFF0000u, pixel(30, y) & 0xFFFFFFu) << "row " << y;
     device->setTexture(0, nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <type_traits>
 #include <utility>
+#include <new>
 
 #include "platform/display/pixel_formats.h"
 #include "platform/display/shifted_texels.h"
@@ -559,6 +560,63 @@ struct Pipeline {
         return std::min(skipTo - 4, lastQuad);
     }
 
+    // Rows whose colours before the blend depend on their texel row alone: point-sampled, no
+    // perspective, no Gouraud colour, no fog, no depth.
+    static constexpr bool kRowsRepeat = Tex == TexMode::Point && !Persp && !Gouraud && !Fog && Depth == DepthMode::Off;
+
+    // A quad whose stage 0 is done, its blend and write to come.
+    struct StagedQuad {
+        Lanes colour;
+        __m128i keep;  // lanes (all ones) whose pixels stay as they are
+    };
+
+    // The staged quads of a row, kept for the rows after it (of the same triangle) that read the
+    // same texel row over the same pixels: a magnified glyph repeats each of its texel rows over
+    // several rows of pixels, which then only blend.
+    struct StagedRow {
+        bool valid = false;
+        int pointY = 0, n = 0, end = 0;  // the texel row; the span's pixels and the quad loop's end
+        float s = 0.0f;                  // s at the span's first pixel
+        int from = 0;                    // the first quad's pixel
+        int done = 0;                    // the pixels the quads do (as quads returns)
+        int count = 0;                   // staged quads, from `from` on, four pixels apart
+        StagedQuad* quads = nullptr;     // room for `room` of them
+        size_t room = 0;
+
+        StagedRow() = default;
+        StagedRow(const StagedRow&) = delete;
+        StagedRow& operator=(const StagedRow&) = delete;
+        ~StagedRow() { release(); }
+
+        // Room for at least `wanted` quads (kept, not cleared), aligned as the quads' lanes want.
+        void makeRoom(size_t wanted) {
+            if (wanted <= room) return;
+            release();
+            quads = static_cast<StagedQuad*>(::operator new(wanted * sizeof(StagedQuad), std::align_val_t{alignof(StagedQuad)}));
+            room = wanted;
+        }
+        void release() {
+            if (quads) ::operator delete(quads, std::align_val_t{alignof(StagedQuad)});
+            quads = nullptr;
+            room = 0;
+        }
+
+        bool holds(int y, int pixels, int stop, float s0) const {
+            return valid && pointY == y && n == pixels && end == stop && s == s0;
+        }
+    };
+
+    static StagedRow& stagedRowOfThisThread() {
+        static thread_local StagedRow row;
+        return row;
+    }
+
+    // Whether a triangle's rows repeat their texel rows often enough to stage them: t constant
+    // along rows, s constant down columns, and a texel row over two rows of pixels or more.
+    static bool rowsRepeat(const Planes& p) {
+        return p.dx[kAttrT] == 0.0f && p.dy[kAttrS] == 0.0f && std::fabs(p.dy[kAttrT]) <= 0.5f;
+    }
+
     // Runs a quad loop over a span in one of two copies, for rows of constant t (the texel rows
     // worked out once, t not interpolated) and for the others. Point-sampled rows of constant t
     // start and stop at their texel row's ink when clear texels change nothing (`skipClear`) and
@@ -608,9 +666,11 @@ struct Pipeline {
 
     // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in 16-bit
     // lanes. Returns how many pixels it did (a multiple of four, or all).
+    // `staged`, for triangles whose rows repeat (kRowsRepeat, rowsRepeat), keeps the last row's
+    // staged quads.
     static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
                      const SpanPlanes& pl, const IntegerStage& stage, Lanes fogColour, Lanes flatDiffuse, __m128 cBase,
-                     __m128 cStep) {
+                     __m128 cStep, StagedRow* staged) {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
@@ -650,14 +710,18 @@ struct Pipeline {
             if constexpr (Blend != BlendMode::Off) c = blendLanes(c, widen(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
             storeUnderMask(out, _mm_and_si128(narrow(c), writeMask), mask);
         };
-        // The same for a whole quad whose pixels `keep` (a lane mask) stay as they are.
-        const auto shadeWhole = [&](int j0, __m128 fj, __m128i keep, __m128i texels) __attribute__((always_inline)) {
+        // Blend and write of a whole quad of staged colours `c` whose pixels `keep` (a lane
+        // mask) stay as they are.
+        const auto writeWhole = [&](int j0, __m128i keep, Lanes c) __attribute__((always_inline)) {
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             const __m128i old = _mm_loadu_si128(out);
-            Lanes c = stageAndFog(fj, _mm_set1_ps(1.0f), widen(texels));
             if constexpr (Blend != BlendMode::Off) c = blendLanes(c, widen(_mm_or_si128(old, keepTop)));
             const __m128i written = _mm_and_si128(narrow(c), writeMask);
             _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keep, written), _mm_and_si128(keep, old)));
+        };
+        // Stage 0, fog, blend and write of a whole quad.
+        const auto shadeWhole = [&](int j0, __m128 fj, __m128i keep, __m128i texels) __attribute__((always_inline)) {
+            writeWhole(j0, keep, stageAndFog(fj, _mm_set1_ps(1.0f), widen(texels)));
         };
         const auto quad = [&](int& j0, auto known, int stop) __attribute__((always_inline)) {
             constexpr KnownRows kRows = decltype(known)::value;
@@ -696,8 +760,63 @@ struct Pipeline {
             if (_mm_movemask_epi8(keepHi) != 0xFFFF) shadeWhole(j0 + 4, _mm_add_ps(fj, _mm_set1_ps(4.0f)), keepHi, hi);
             return true;
         };
+        if constexpr (kRowsRepeat) {
+            if (staged && rows.constant) {
+                if (!staged->holds(rows.pointY, n, end, pl.s)) stageRow(s.texture, rows, pl, n, end, skipClear, *staged, stageAndFog);
+                const StagedQuad* quad = staged->quads;
+                for (int q = 0; q < staged->count; ++q, ++quad)
+                    if (_mm_movemask_epi8(quad->keep) != 0xFFFF) writeWhole(staged->from + 4 * q, quad->keep, quad->colour);
+                return staged->done;
+            }
+        }
         const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, quad, eight);
         return done;
+    }
+
+    // Stages the quads of a point-sampled row of constant t into `out`, as the quad loop would
+    // fetch and stage them: trimmed to the row's ink where clear texels change nothing, eight
+    // texels at a time where they come so. `stageAndFog(fj, inv, texels)` stages one quad.
+    template <typename StageAndFog>
+    static void stageRow(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int end, bool skipClear,
+                         StagedRow& out, const StageAndFog& stageAndFog) {
+        const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), one = _mm_set1_ps(1.0f);
+        int j0 = 0, stop = end;
+        bool inkDone = false;
+        if (skipClear) {
+            trimToInk(t, rows, pl, n, j0, stop, inkDone);
+            j0 &= ~3;
+        }
+        out.makeRoom(static_cast<size_t>(std::max(stop - j0, 0) / 4 + 2));
+        StagedQuad* next = out.quads;
+        out.from = j0;
+        const auto push = [&](int j, __m128i texels) __attribute__((always_inline)) {
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j)));
+            __m128i keep = skipClear ? clearTexelLanes(texels) : _mm_setzero_si128();
+            // Lanes past the span's last pixel.
+            if (j + 4 > n) keep = _mm_or_si128(keep, _mm_castps_si128(_mm_cmpge_ps(fj, _mm_set1_ps(static_cast<float>(n)))));
+            next->keep = keep;
+            if (_mm_movemask_epi8(keep) != 0xFFFF) next->colour = stageAndFog(fj, one, widen(texels));
+            ++next;
+        };
+        while (j0 < stop) {
+            __m128i lo, hi;
+            if (rows.byEight && j0 + 8 <= stop && eightTexelsAt(t, rows, pl, j0, lo, hi)) {
+                push(j0, lo);
+                push(j0 + 4, hi);
+                j0 += 8;
+                continue;
+            }
+            const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j0)));
+            push(j0, narrow(quadTexelsAt<KnownRows::Constant>(t, rows, pl, fj, one, j0)));
+            j0 += 4;
+        }
+        out.count = static_cast<int>(next - out.quads);
+        out.done = inkDone ? n : std::min(j0, n);
+        out.pointY = rows.pointY;
+        out.n = n;
+        out.end = end;
+        out.s = pl.s;
+        out.valid = true;
     }
 
     // The blend of four whole source pixels over four destination pixels, rounded as the
@@ -718,6 +837,7 @@ struct Pipeline {
         Lanes fogColour;            // the fog colour in every pixel's colour lanes (alpha lane 0)
         int rowPixels = 0;          // pixels in a row of both the target and the depth surface
         float sStepInverse = 0.0f;  // 1 / the step of s along a row, for the estimates of the ink and clear runs
+        StagedRow* staged = nullptr;  // the staged quads of the last row, where rows repeat
     };
 
     static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
@@ -739,7 +859,13 @@ struct Pipeline {
     }
 
     static void span(const RasterState& s, const Planes& p, const SpanRow* rows, int count) {
-        const TriangleConstants k = triangleConstants(s, p);
+        TriangleConstants k = triangleConstants(s, p);
+        if constexpr (kRowsRepeat) {
+            if (rowsRepeat(p)) {
+                k.staged = &stagedRowOfThisThread();
+                k.staged->valid = false;  // staged by another triangle, or another draw
+            }
+        }
         for (int i = 0; i < count; ++i) rowSpan(s, p, k, rows[i].y, rows[i].x0, rows[i].x1);
     }
 
@@ -780,7 +906,7 @@ struct Pipeline {
             }
             return;
         }
-        const int done = k.stage.usable ? quads(s, row, depthRow, n, room, planes, k.stage, k.fogColour, k.flatDiffuse, cBase, cStep) : 0;
+        const int done = k.stage.usable ? quads(s, row, depthRow, n, room, planes, k.stage, k.fogColour, k.flatDiffuse, cBase, cStep, k.staged) : 0;
         if constexpr (Tex != TexMode::None) {
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
