@@ -247,6 +247,84 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
     }
 }
 
+TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
+    // Untextured lines with a colour and fog per end, crossing each other and the target's
+    // edges, under the blends and depth modes the show's wireframes use.
+    struct LineCase {
+        const char* name;
+        bool blend;
+        Blend src, dest;
+        bool fog;
+        bool depth;
+        Cmp depthFunc;
+        bool depthWrite;
+    };
+    const LineCase cases[] = {
+        {"colour-one, depth test", true, Blend::SrcColor, Blend::One, false, true, Cmp::LessEqual, false},
+        {"opaque, depth test and write, fog", false, Blend::One, Blend::Zero, true, true, Cmp::Less, true},
+        {"blended, no depth", true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, Cmp::Less, false},
+        {"additive, fog, depth write", true, Blend::SrcAlpha, Blend::One, true, true, Cmp::LessEqual, true},
+    };
+    std::vector<Vtx> lines;
+    for (int i = 0; i < 300; ++i) {
+        for (int end = 0; end < 2; ++end) {
+            Vtx v = vtx(uniform(-40, 160), uniform(-40, 140), next());
+            v.z = uniform(0.05f, 0.95f);
+            v.specular = next() << 24;
+            lines.push_back(v);
+        }
+    }
+    device->setTexture(0, nullptr);
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::SelectArg1));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
+    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(c.src));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(c.dest));
+        device->setRenderState(RenderState::FogEnable, c.fog ? 1 : 0);
+        device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);
+        device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(c.depthFunc));
+        device->setRenderState(RenderState::ZWriteEnable, c.depthWrite ? 1 : 0);
+        const auto drawLines = [&](bool perPixel) {
+            device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 1.0f, 0);
+            device->setRenderState(RenderState::AlphaTestEnable, perPixel ? 1 : 0);
+            // A few lines first, so that the depth test has something to pass or fail.
+            draw(PrimitiveType::LineList, std::vector<Vtx>(lines.begin(), lines.begin() + 100));
+            draw(PrimitiveType::LineList, lines);
+            return snapshot();
+        };
+        const SpanIsa initial = spanIsa();
+        setSpanIsa(SpanIsa::Sse2);
+        const std::vector<uint32_t> fast = drawLines(false);
+        if (setSpanIsa(SpanIsa::Avx2)) {
+            EXPECT_EQ(fast, drawLines(false)) << "AVX2 loops against the baseline loops";
+        }
+        setSpanIsa(initial);
+        const std::vector<uint32_t> reference = drawLines(true);
+        // As for spans: a rare off-by-one where a value lies on a rounding boundary (two where
+        // the source colour is squared).
+        const int slack = c.src == Blend::SrcColor ? 2 : 1;
+        int drawn = 0, offByOne = 0, wrong = 0;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            if (reference[i] != 0x00336699u) ++drawn;
+            if (fast[i] == reference[i]) continue;
+            if (colourNear(fast[i], reference[i], slack, true)) {
+                ++offByOne;
+            } else if (wrong++ < 3) {
+                ADD_FAILURE() << "pixel " << i % 120 << "," << i / 120 << ": fast 0x" << std::hex << fast[i] << " per-pixel 0x"
+                              << reference[i];
+            }
+        }
+        EXPECT_EQ(0, wrong);
+        EXPECT_LT(offByOne * 100, drawn) << offByOne << " of " << drawn << " pixels differ by one";
+        EXPECT_GT(drawn, 3000) << "the lines must cover a good part of the area compared";
+    }
+    device->setRenderState(RenderState::AlphaTestEnable, 0);
+}
+
 TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
     // A point-sampled, blended glyph sheet that starts all clear: the first draw leaves the
     // target as it was; after ink is written into the texture, the same draw shows it.
