@@ -114,6 +114,43 @@ protected:
         return snapshot();
     }
 
+    // Point-sampled glyph sheet `t`: alpha from texel x diffuse, blended by source alpha, no depth.
+    void useGlyphStates(display::Texture* t) {
+        device->setTexture(0, t);
+        for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
+            device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
+        device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+        device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+        device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+        device->setRenderState(RenderState::AlphaBlendEnable, 1);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+        device->setRenderState(RenderState::ZEnable, 0);
+    }
+
+    // The pixels the loops drew against those of the per-pixel path (`reference`), from a
+    // target cleared to 0x336699. The per-pixel path derives texel coordinates, colours and fog
+    // through its own interpolation, so a value on a rounding boundary (1/256 texel, a half
+    // step of colour or fog) may round the other way there: a rare difference of one is
+    // expected (`slack`: two where the source colour is squared); anything larger or frequent
+    // is a fault (a missing or extra rounding step, a wrong texel, lane or mask).
+    void expectNearThePerPixelPath(const std::vector<uint32_t>& fast, const std::vector<uint32_t>& reference, int slack) {
+        int drawn = 0, offByOne = 0, wrong = 0;
+        for (size_t i = 0; i < fast.size(); ++i) {
+            if (reference[i] != 0x00336699u) ++drawn;
+            if (fast[i] == reference[i]) continue;
+            if (colourNear(fast[i], reference[i], slack, true)) {
+                ++offByOne;
+            } else if (wrong++ < 3) {
+                ADD_FAILURE() << "pixel " << i % 120 << "," << i / 120 << ": fast 0x" << std::hex << fast[i]
+                              << " per-pixel 0x" << reference[i];
+            }
+        }
+        EXPECT_EQ(0, wrong);
+        EXPECT_LT(offByOne * 100, drawn) << offByOne << " of " << drawn << " pixels differ by one";
+        EXPECT_GT(drawn, 3000) << "the drawing must cover a good part of the area compared";
+    }
+
     uint32_t seed = 2463534242u;
 };
 
@@ -223,26 +260,7 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
         }
         setSpanIsa(initial);
         const std::vector<uint32_t> reference = render(triangles, true);
-        // The per-pixel path derives texel coordinates, colours and fog through its own
-        // interpolation, so a value on a rounding boundary (1/256 texel, a half step of colour
-        // or fog) may round the other way there: a rare off-by-one is expected (two where the
-        // source colour is squared), anything larger or frequent is a fault (a missing or extra
-        // rounding step, a wrong texel, lane or mask).
-        const int slack = c.srcBlend == Blend::SrcColor ? 2 : 1;
-        int drawn = 0, offByOne = 0, wrong = 0;
-        for (size_t i = 0; i < fast.size(); ++i) {
-            if (reference[i] != 0x00336699u) ++drawn;
-            if (fast[i] == reference[i]) continue;
-            if (colourNear(fast[i], reference[i], slack, true)) {
-                ++offByOne;
-            } else if (wrong++ < 3) {
-                ADD_FAILURE() << "pixel " << i % 120 << "," << i / 120 << ": fast 0x" << std::hex << fast[i]
-                              << " per-pixel 0x" << reference[i];
-            }
-        }
-        EXPECT_EQ(0, wrong);
-        EXPECT_LT(offByOne * 100, drawn) << offByOne << " of " << drawn << " pixels differ by one";
-        EXPECT_GT(drawn, 3000) << "the triangles must cover a good part of the area compared";
+        expectNearThePerPixelPath(fast, reference, c.srcBlend == Blend::SrcColor ? 2 : 1);
         device->setTexture(0, nullptr);
     }
 }
@@ -304,23 +322,7 @@ TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
         }
         setSpanIsa(initial);
         const std::vector<uint32_t> reference = drawLines(true);
-        // As for spans: a rare off-by-one where a value lies on a rounding boundary (two where
-        // the source colour is squared).
-        const int slack = c.src == Blend::SrcColor ? 2 : 1;
-        int drawn = 0, offByOne = 0, wrong = 0;
-        for (size_t i = 0; i < fast.size(); ++i) {
-            if (reference[i] != 0x00336699u) ++drawn;
-            if (fast[i] == reference[i]) continue;
-            if (colourNear(fast[i], reference[i], slack, true)) {
-                ++offByOne;
-            } else if (wrong++ < 3) {
-                ADD_FAILURE() << "pixel " << i % 120 << "," << i / 120 << ": fast 0x" << std::hex << fast[i] << " per-pixel 0x"
-                              << reference[i];
-            }
-        }
-        EXPECT_EQ(0, wrong);
-        EXPECT_LT(offByOne * 100, drawn) << offByOne << " of " << drawn << " pixels differ by one";
-        EXPECT_GT(drawn, 3000) << "the lines must cover a good part of the area compared";
+        expectNearThePerPixelPath(fast, reference, c.src == Blend::SrcColor ? 2 : 1);
     }
     device->setRenderState(RenderState::AlphaTestEnable, 0);
 }
@@ -330,16 +332,7 @@ TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
     // target as it was; after ink is written into the texture, the same draw shows it.
     std::vector<uint32_t> texels(16 * 16, 0x00FFFFFFu);
     Texture* t = makeTexture(16, 16, texels);
-    device->setTexture(0, t);
-    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
-        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
-    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
-    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-    device->setRenderState(RenderState::AlphaBlendEnable, 1);
-    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
-    device->setRenderState(RenderState::ZEnable, 0);
+    useGlyphStates(t);
     const std::vector<Vtx> glyph = quad(0, 0, 64, 64);
     device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
     const uint32_t black = pixel(639, 479);
@@ -362,16 +355,7 @@ TEST_F(FastPathTest, RepeatedTexelRowsShowTexelsWrittenBetweenDraws) {
     // the first reuse its staged colours, but never those of another draw.
     std::vector<uint32_t> texels(16 * 16, 0xFFFFFFFFu);
     Texture* t = makeTexture(16, 16, texels);
-    device->setTexture(0, t);
-    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
-        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
-    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
-    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-    device->setRenderState(RenderState::AlphaBlendEnable, 1);
-    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
-    device->setRenderState(RenderState::ZEnable, 0);
+    useGlyphStates(t);
     std::vector<Vtx> row5 = quad(0, 0, 64, 64);
     for (Vtx& v : row5) v.v = (5.25f + 0.5f * v.v) / 16.0f;
     device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
@@ -496,16 +480,7 @@ TEST_F(FastPathTest, GlyphsInTheTargetsLastPixelsStayInsideIt) {
     std::vector<uint32_t> texels(16 * 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) texels[y * 16 + x] = x < 5 ? 0x00FFFFFFu : (noise(x, y) | 0xFF000000u);
-    device->setTexture(0, makeTexture(16, 16, texels));
-    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
-        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
-    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
-    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-    device->setRenderState(RenderState::AlphaBlendEnable, 1);
-    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
-    device->setRenderState(RenderState::ZEnable, 0);
+    useGlyphStates(makeTexture(16, 16, texels));
     device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
     for (const float width : {10.0f, 9.0f, 11.0f, 13.0f, 30.0f}) {
         SCOPED_TRACE(::testing::Message() << "width " << width);
