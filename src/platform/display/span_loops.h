@@ -8,9 +8,9 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <new>
 #include <type_traits>
 #include <utility>
-#include <new>
 
 #include "platform/display/pixel_formats.h"
 #include "platform/display/shifted_texels.h"
@@ -496,9 +496,11 @@ struct Pipeline {
     }
 
     // Narrows the quad loop of a point-sampled row of constant t, whose clear texels leave
-    // their pixels as they are, to the pixels whose texels lie within the row's ink: `j0` moves
-    // up to the first, `stop` down to just past the last (and `done` says so). Rows without an
-    // ink table, with s not growing, or with columns that addressing would move, stay whole.
+    // their pixels as they are, to the pixels whose texels lie within the row's ink: `j0` (a
+    // multiple of four) moves up to the quad holding the first, `stop` down to just past the
+    // last (and `done` says so). Quads stay on the row's grid of four: one starting between two
+    // of its points could reach past the room the loop's end leaves. Rows without an ink table,
+    // with s not growing, or with columns that addressing would move, stay whole.
     static void trimToInk(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int& j0, int& stop,
                           bool& done) {
         if (!t.rowInk || !(pl.sStep > 0.0f) || n <= 0) return;
@@ -512,7 +514,7 @@ struct Pipeline {
             if (ink.first > firstColumn) from = firstPixelReaching(pl, n, ink.first);
             if (ink.last < lastColumn) to = firstPixelReaching(pl, n, ink.last + 1);
         }
-        j0 = std::max(j0, from);
+        j0 = std::max(j0, from & ~3);
         if (to < stop) {
             stop = to;
             done = true;
@@ -633,12 +635,7 @@ struct Pipeline {
             constexpr KnownRows kRows = decltype(known)::value;
             int stop = end;
             if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
-                // Quads stay on the row's grid of four: one starting between two of its
-                // points could reach past the room the loop's end leaves.
-                if (skipClear) {
-                    trimToInk(t, rows, pl, n, j0, stop, inkDone);
-                    j0 &= ~3;
-                }
+                if (skipClear) trimToInk(t, rows, pl, n, j0, stop, inkDone);
             }
             if constexpr (kRows == KnownRows::Constant && Depth == DepthMode::Off) {
                 if (rows.byEight) {
@@ -782,10 +779,7 @@ struct Pipeline {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), one = _mm_set1_ps(1.0f);
         int j0 = 0, stop = end;
         bool inkDone = false;
-        if (skipClear) {
-            trimToInk(t, rows, pl, n, j0, stop, inkDone);
-            j0 &= ~3;
-        }
+        if (skipClear) trimToInk(t, rows, pl, n, j0, stop, inkDone);
         out.makeRoom(static_cast<size_t>(std::max(stop - j0, 0) / 4 + 2));
         StagedQuad* next = out.quads;
         out.from = j0;
