@@ -499,4 +499,64 @@ TEST_F(FastPathTest, GlyphsInTheTargetsLastPixelsStayInsideIt) {
     device->setRenderState(RenderState::AlphaTestEnable, 0);
 }
 
+TEST_F(FastPathTest, PerspectiveRowsInTheTargetsLastPixelsStayInsideIt) {
+    // Perspective-correct, bilinear, fogged, depth-tested quads ending at the target's right
+    // edge on its last rows, a few pixels to a few eight-pixel steps wide: the loops go eight
+    // pixels at a time where more than four are left and must stop at the target's end (the
+    // sanitizer build sees any access beyond it). Both instruction sets draw the same pixels,
+    // and near what the per-pixel path draws.
+    device->setTexture(0, makeTexture(64, 64, Format::A8R8G8B8, noise));
+    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
+        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Linear));
+    device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(TextureOp::Modulate));
+    device->setRenderState(RenderState::FogEnable, 1);
+    device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
+    device->setRenderState(RenderState::ZEnable, 1);
+    device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
+    device->setRenderState(RenderState::ZWriteEnable, 1);
+    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
+    const SpanIsa initial = spanIsa();
+    for (const float width : {5.0f, 6.5f, 7.0f, 9.0f, 13.0f, 14.0f, 30.0f}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        std::vector<Vtx> triangles = quad(640.0f - width, 462.0f, 640.0f, 480.0f);
+        // Corners: top left, top right, bottom right, bottom left; each its own colour, depth,
+        // rhw, fog and texel.
+        const float rhw[4] = {1.0f, 0.25f, 0.6f, 0.8f}, z[4] = {0.2f, 0.7f, 0.5f, 0.3f};
+        const float u[4] = {0.1f, 2.3f, 1.9f, 0.2f}, v[4] = {0.2f, 0.4f, 2.6f, 2.1f};
+        const uint32_t colours[4] = {0xFFFF8040u, 0xFF40FF80u, 0xFF8040FFu, 0xFFFFFFFFu};
+        for (Vtx& corner : triangles) {
+            const bool right = corner.x == 640.0f, bottom = corner.y == 480.0f;
+            const int k = bottom ? (right ? 2 : 3) : (right ? 1 : 0);
+            corner.rhw = rhw[k], corner.z = z[k], corner.u = u[k], corner.v = v[k], corner.diffuse = colours[k];
+            corner.specular = (64u + 60u * static_cast<uint32_t>(k)) << 24;
+        }
+        std::vector<uint32_t> drawn[3];  // baseline loops, AVX2 loops, per-pixel path
+        for (int run = 0; run < 3; ++run) {
+            if (run == 1 && !setSpanIsa(SpanIsa::Avx2)) {
+                drawn[1] = drawn[0];
+                continue;
+            }
+            if (run == 0) setSpanIsa(SpanIsa::Sse2);
+            device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 1.0f, 0);
+            device->setRenderState(RenderState::AlphaTestEnable, run == 2 ? 1 : 0);
+            drawTriangles(triangles);
+            for (int y = 460; y < 480; ++y)
+                for (int x = 590; x < 640; ++x) drawn[run].push_back(pixel(x, y));
+        }
+        setSpanIsa(initial);
+        EXPECT_EQ(drawn[0], drawn[1]) << "AVX2 loops against the baseline loops";
+        int far = 0, lit = 0;
+        for (size_t i = 0; i < drawn[0].size(); ++i) {
+            lit += drawn[2][i] != 0xFF336699u;
+            far += colourNear(drawn[0][i], drawn[2][i], 1, true) ? 0 : 1;
+        }
+        EXPECT_EQ(0, far) << "pixels far from the per-pixel path's";
+        EXPECT_GT(lit, 10) << "the triangle must show";
+    }
+    device->setTexture(0, nullptr);
+    device->setRenderState(RenderState::AlphaTestEnable, 0);
+    device->setRenderState(RenderState::FogEnable, 0);
+    device->setRenderState(RenderState::ZEnable, 0);
+}
+
 }  // namespace

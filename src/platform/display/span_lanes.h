@@ -63,6 +63,72 @@ struct Lanes {
     return true;
 }
 
+// mix16 on sixteen lanes.
+[[gnu::always_inline]] inline __m256i mixLanes(__m256i a, __m256i b, __m256i w) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w)), 8);
+}
+
+// The bilinear quad of four pixels whose texel pairs (left and right texel, 64 bits) in the
+// upper row are top[0..3] and in the lower row bottom[0..3]. `wy` holds each pixel's vertical
+// weight in both 16-bit halves of its 32-bit lane, `wx` its horizontal weight the same way;
+// `first` is the four pixels' first lane in them. Down each column first, then across,
+// truncating after each step: bilinearQuad's values, bit for bit.
+[[gnu::always_inline]] inline Lanes mixPairsOfFour(const __m128i (&top)[4], const __m128i (&bottom)[4], __m256i wy, __m256i wx,
+                                                   int first) {
+    const __m256i f = _mm256_set1_epi32(first);
+    // Pixels 0-1 and 2-3: each 128-bit half holds one pixel's left and right texel.
+    const __m256i top01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(top[0], top[1]));
+    const __m256i top23 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(top[2], top[3]));
+    const __m256i bottom01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(bottom[0], bottom[1]));
+    const __m256i bottom23 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(bottom[2], bottom[3]));
+    const __m256i wy01 = _mm256_permutevar8x32_epi32(wy, _mm256_add_epi32(f, _mm256_set_epi32(1, 1, 1, 1, 0, 0, 0, 0)));
+    const __m256i wy23 = _mm256_permutevar8x32_epi32(wy, _mm256_add_epi32(f, _mm256_set_epi32(3, 3, 3, 3, 2, 2, 2, 2)));
+    const __m256i down01 = mixLanes(top01, bottom01, wy01), down23 = mixLanes(top23, bottom23, wy23);
+    // Left and right columns of pixels 0, 2 | 1, 3; mixed across, then put in order.
+    const __m256i left = _mm256_unpacklo_epi64(down01, down23), right = _mm256_unpackhi_epi64(down01, down23);
+    const __m256i wx0213 = _mm256_permutevar8x32_epi32(wx, _mm256_add_epi32(f, _mm256_set_epi32(3, 3, 1, 1, 2, 2, 0, 0)));
+    return {_mm256_permute4x64_epi64(mixLanes(left, right, wx0213), _MM_SHUFFLE(3, 1, 2, 0))};
+}
+
+// bilinearQuad for eight pixels at s, t in 1/256 texel units: pixels 0-3 in out[0], 4-7 in out[1].
+[[gnu::always_inline]] inline void bilinearEight(const TextureView& t, __m256i fs, __m256i ft, Lanes (&out)[2]) {
+    const __m256i half = _mm256_set1_epi32(128), low8 = _mm256_set1_epi32(255);
+    const __m256i sx = _mm256_sub_epi32(fs, half), sy = _mm256_sub_epi32(ft, half);
+    __m256i x0 = _mm256_srai_epi32(sx, 8), y0 = _mm256_srai_epi32(sy, 8);
+    if (!t.clampU && t.wrapMaskU >= 0) x0 = _mm256_and_si256(x0, _mm256_set1_epi32(t.wrapMaskU));
+    if (!t.clampV && t.wrapMaskV >= 0) y0 = _mm256_and_si256(y0, _mm256_set1_epi32(t.wrapMaskV));
+    const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i inside = _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpgt_epi32(x0, minusOne), _mm256_cmpgt_epi32(_mm256_set1_epi32(t.width - 1), x0)),
+        _mm256_and_si256(_mm256_cmpgt_epi32(y0, minusOne), _mm256_cmpgt_epi32(_mm256_set1_epi32(t.height - 1), y0)));
+    if (_mm256_movemask_epi8(inside) != -1) {
+        // Some texel needs addressing: each quad as bilinearQuad does it.
+        for (int h = 0; h < 2; ++h) {
+            const __m128i fsh = h ? _mm256_extracti128_si256(fs, 1) : _mm256_castsi256_si128(fs);
+            const __m128i fth = h ? _mm256_extracti128_si256(ft, 1) : _mm256_castsi256_si128(ft);
+            const Quad16 q = bilinearQuad(t, fsh, fth);
+            out[h] = lanesOf(q.lo, q.hi);
+        }
+        return;
+    }
+    // Both columns and both rows inside: two adjacent texels per row at y0 width + x0.
+    const __m256i index = t.widthShift >= 0 ? _mm256_add_epi32(x0, _mm256_sll_epi32(y0, _mm_cvtsi32_si128(t.widthShift)))
+                                            : _mm256_add_epi32(x0, _mm256_mullo_epi32(y0, _mm256_set1_epi32(t.width)));
+    alignas(32) int at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    const __m256i wx = _mm256_and_si256(sx, low8), wy = _mm256_and_si256(sy, low8);
+    const __m256i wxPairs = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)), wyPairs = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    for (int h = 0; h < 2; ++h) {
+        __m128i top[4], bottom[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint32_t* p = t.texels + at[4 * h + k];
+            top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t.width));
+        }
+        out[h] = mixPairsOfFour(top, bottom, wyPairs, wxPairs, 4 * h);
+    }
+}
+
 #else
 
 struct Lanes {

@@ -292,6 +292,70 @@ struct Pipeline {
         return _mm_movemask_ps(valid);
     }
 
+#if defined(SHOWREEL_LANES_AVX2)
+    // Eight pixels' planes at once in 256-bit floats: every lane works out exactly what the
+    // four-pixel forms above work out for its pixel.
+
+    // depthQuad for the eight pixels from zp on: bit k of the result for pixel k.
+    [[gnu::always_inline]] static inline int depthEight(const RasterState& s, float* __restrict zp, __m256 z, __m256 valid) {
+        const __m256 q = _mm256_cvtepi32_ps(
+            _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(s.depthScale))));
+        const __m256 stored = _mm256_loadu_ps(zp);
+        const __m256 pass = _mm256_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm256_cmp_ps(q, stored, _CMP_LE_OS)
+                                                                               : _mm256_cmp_ps(q, stored, _CMP_LT_OS));
+        const int mask = _mm256_movemask_ps(pass);
+        if constexpr (Depth == DepthMode::TestWrite) {
+            if (mask) _mm256_storeu_ps(zp, _mm256_blendv_ps(stored, q, pass));
+        }
+        return mask;
+    }
+
+    // quadCoverage for the eight pixels from j0 (lanes fj).
+    [[gnu::always_inline]] static inline int eightCoverage(const RasterState& s, float* __restrict depthRow, const SpanPlanes& pl, int n,
+                                                           int j0, __m256 fj) {
+        const __m256 valid = j0 + 8 <= n ? _mm256_castsi256_ps(_mm256_set1_epi32(-1))
+                                         : _mm256_cmp_ps(fj, _mm256_set1_ps(static_cast<float>(n)), _CMP_LT_OS);
+        if constexpr (Depth != DepthMode::Off)
+            return depthEight(s, depthRow + j0, _mm256_add_ps(_mm256_set1_ps(pl.z), _mm256_mul_ps(_mm256_set1_ps(pl.zStep), fj)), valid);
+        return _mm256_movemask_ps(valid);
+    }
+
+    // base + step fj, times `inv`.
+    [[gnu::always_inline]] static inline __m256 planeEight(float base, float step, __m256 fj, __m256 inv) {
+        return _mm256_mul_ps(_mm256_add_ps(_mm256_set1_ps(base), _mm256_mul_ps(_mm256_set1_ps(step), fj)), inv);
+    }
+
+    // quadFixed for eight pixels.
+    [[gnu::always_inline]] static inline __m256i fixedEight(float base, float step, __m256 fj, __m256 inv) {
+        const __m256 v = planeEight(base, step, fj, inv);
+        return _mm256_cvtps_epi32(
+            _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(v, _mm256_set1_ps(-4.0e6f)), _mm256_set1_ps(4.0e6f)), _mm256_set1_ps(256.0f)));
+    }
+
+    // wholeStepsInt for eight values.
+    [[gnu::always_inline]] static inline __m256i wholeStepsEight(__m256 v) {
+        return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+    }
+
+    [[gnu::always_inline]] static inline __m128i lowHalf(__m256i v) { return _mm256_castsi256_si128(v); }
+    [[gnu::always_inline]] static inline __m128i highHalf(__m256i v) { return _mm256_extracti128_si256(v, 1); }
+
+    // quadDiffuse for the two quads from fj's first pixel on.
+    [[gnu::always_inline]] static inline void diffuseEight(const float (&base)[4], const float (&step)[4], __m256 fj, __m256 inv,
+                                                           Lanes (&out)[2]) {
+        __m128i lo[4], hi[4];
+        for (int c = 0; c < 4; ++c) {
+            __m256 v = _mm256_add_ps(_mm256_set1_ps(base[c]), _mm256_mul_ps(_mm256_set1_ps(step[c]), fj));
+            if constexpr (Persp) v = _mm256_mul_ps(v, inv);
+            const __m256i whole = wholeStepsEight(v);
+            lo[c] = lowHalf(whole);
+            hi[c] = highHalf(whole);
+        }
+        out[0] = channelsToPixels(lo);
+        out[1] = channelsToPixels(hi);
+    }
+#endif
+
     // Stage 0 in 16-bit lanes: which lanes take the texel, texel x diffuse, the diffuse colour
     // or 255 (the colour lanes as the colour source says, the alpha lane as the alpha source).
     // Every value is a whole number, so the quad loop's integer arithmetic gives exactly what
@@ -355,7 +419,11 @@ struct Pipeline {
             if constexpr (Persp) v = _mm_mul_ps(v, inv);
             ch[c] = wholeStepsInt(v);
         }
-        // Four pixels of one channel per register to two pixels of four channels.
+        return channelsToPixels(ch);
+    }
+
+    // Four pixels of one channel per register (blue, green, red, alpha) to the pixels' lanes.
+    [[gnu::always_inline]] static inline Lanes channelsToPixels(const __m128i (&ch)[4]) {
         const __m128i bg = _mm_packs_epi32(ch[0], ch[1]), ra = _mm_packs_epi32(ch[2], ch[3]);
         const __m128i br = _mm_unpacklo_epi16(bg, ra), ga = _mm_unpackhi_epi16(bg, ra);
         return lanesOf(_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga));
@@ -446,16 +514,22 @@ struct Pipeline {
         }
         __m128i fs, ft = _mm_setzero_si128();
         quadTexelCoords<Known>(pl, fj, inv, fs, ft);
+        if constexpr (Known == KnownRows::Varying) return quadTexels(t, fs, ft);
         if constexpr (Tex == TexMode::Linear) {
-            Quad16 q;
-            if constexpr (Known == KnownRows::Constant)
-                q = rows.mixed ? bilinearQuadMixed(*rows.mixed, fs) : bilinearQuadInRow(t, rows.bilinear, fs);
-            else
-                q = bilinearQuad(t, fs, ft);
+            const Quad16 q = rows.mixed ? bilinearQuadMixed(*rows.mixed, fs) : bilinearQuadInRow(t, rows.bilinear, fs);
             return lanesOf(q.lo, q.hi);
         } else {
-            if constexpr (Known == KnownRows::Constant) return widen(pointTexelsInRow(t, rows.point, fs));
-            else return widen(pointTexels(t, fs, ft));
+            return widen(pointTexelsInRow(t, rows.point, fs));
+        }
+    }
+
+    // The texels of four pixels at s, t in 1/256 texel units, in 16-bit lanes.
+    [[gnu::always_inline]] static inline Lanes quadTexels(const TextureView& t, __m128i fs, __m128i ft) {
+        if constexpr (Tex == TexMode::Linear) {
+            const Quad16 q = bilinearQuad(t, fs, ft);
+            return lanesOf(q.lo, q.hi);
+        } else {
+            return widen(pointTexels(t, fs, ft));
         }
     }
 
@@ -624,11 +698,14 @@ struct Pipeline {
     // start and stop at their texel row's ink when clear texels change nothing (`skipClear`) and
     // no depth is written. `quad(j0, known, stop)` draws the quad at j0 (KnownRows in `known`)
     // and may move j0 on; on rows whose texels come eight at a time, without depth, `eight(j0)`
-    // draws the eight pixels from j0 the same way, or returns false having drawn nothing. Returns how
-    // many pixels are done: a multiple of four, or all.
-    template <typename Quad, typename Eight>
+    // draws the eight pixels from j0 the same way, or returns false having drawn nothing. In the
+    // AVX2 build, other rows go eight pixels at a time through `eightVarying(j0)`, which leaves
+    // the pixels past the span's end as they are. Returns how many pixels are done: a multiple
+    // of four, or all.
+    template <typename Quad, typename Eight, typename EightVarying>
     [[gnu::always_inline]] static inline int quadLoop(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n,
-                                                      int end, bool skipClear, Quad&& quad, Eight&& eight) {
+                                                      int end, bool skipClear, Quad&& quad, Eight&& eight,
+                                                      EightVarying&& eightVarying) {
         int j0 = 0;
         bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
         auto run = [&](auto known) __attribute__((always_inline)) {
@@ -649,6 +726,19 @@ struct Pipeline {
                     }
                 }
             }
+#if defined(SHOWREEL_LANES_AVX2)
+            if constexpr (kRows == KnownRows::Varying) {
+                for (; j0 + 8 <= stop; j0 += 8) eightVarying(j0);
+                // More than a quad left: the last eight reach past the span's end, as far as the
+                // last quad would (the loop's end is then the span's, and the room is there).
+                if (stop - j0 > 4) {
+                    eightVarying(j0);
+                    j0 += 8;
+                }
+            }
+#else
+            (void)eightVarying;
+#endif
             for (; j0 < stop; j0 += 4) quad(j0, known, stop);
         };
         if constexpr (!Persp && Tex != TexMode::None) {
@@ -683,29 +773,37 @@ struct Pipeline {
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
         // Stage 0 and fog of the quad at j0 (lanes fj, rhw `inv` of each), whose texels are `texel`.
-        const auto stageAndFog = [&](__m128 fj, __m128 inv, Lanes texel) __attribute__((always_inline)) {
+        // Stage 0 and fog of a quad whose texels are `texel`, whose whole diffuse colours are
+        // `diffuse` (read only where they vary) and whose whole fog factors are `fog`.
+        const auto stageWith = [&](Lanes texel, Lanes diffuse, __m128i fog) __attribute__((always_inline)) {
             Lanes c = texel;
-            if (!stage.plainTexel) {
-                Lanes diffuse = flatDiffuse;
-                if constexpr (Gouraud) {
-                    if (stage.readsDiffuse) diffuse = quadDiffuse(base, step, fj, inv);
-                }
-                c = stageLanes(stage, texel, diffuse);
-            }
+            if (!stage.plainTexel) c = stageLanes(stage, texel, diffuse);
             if constexpr (Fog) {
                 // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
-                const __m128 fog = _mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv);
-                const Lanes f = andNot(alphaLanes, spreadPixelWeights(wholeStepsInt(fog))) | alpha255;
+                const Lanes f = andNot(alphaLanes, spreadPixelWeights(fog)) | alpha255;
                 c = divideBy255(c * f + fogColour * (lanesOfValue(255) - f));
             }
             return c;
         };
-        // ... then blend and write of the pixels in `mask` (bit k for pixel k).
-        const auto shade = [&](int j0, __m128 fj, __m128 inv, int mask, Lanes texel) __attribute__((always_inline)) {
-            Lanes c = stageAndFog(fj, inv, texel);
+        // Stage 0 and fog of the quad at j0 (lanes fj, rhw `inv` of each), whose texels are `texel`.
+        const auto stageAndFog = [&](__m128 fj, __m128 inv, Lanes texel) __attribute__((always_inline)) {
+            Lanes diffuse = flatDiffuse;
+            if constexpr (Gouraud) {
+                if (stage.readsDiffuse) diffuse = quadDiffuse(base, step, fj, inv);
+            }
+            __m128i fog = _mm_setzero_si128();
+            if constexpr (Fog)
+                fog = wholeStepsInt(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv));
+            return stageWith(texel, diffuse, fog);
+        };
+        // Blend and write of the pixels in `mask` (bit k for pixel k) of the quad at j0, staged as `c`.
+        const auto blendAndStore = [&](int j0, int mask, Lanes c) __attribute__((always_inline)) {
             __m128i* out = reinterpret_cast<__m128i*>(row + j0);
             if constexpr (Blend != BlendMode::Off) c = blendLanes(c, widen(_mm_or_si128(_mm_loadu_si128(out), keepTop)));
             storeUnderMask(out, _mm_and_si128(narrow(c), writeMask), mask);
+        };
+        const auto shade = [&](int j0, __m128 fj, __m128 inv, int mask, Lanes texel) __attribute__((always_inline)) {
+            blendAndStore(j0, mask, stageAndFog(fj, inv, texel));
         };
         // Blend and write of a whole quad of staged colours `c` whose pixels `keep` (a lane
         // mask) stay as they are.
@@ -757,6 +855,43 @@ struct Pipeline {
             if (_mm_movemask_epi8(keepHi) != 0xFFFF) shadeWhole(j0 + 4, _mm_add_ps(fj, _mm_set1_ps(4.0f)), keepHi, hi);
             return true;
         };
+        // Eight pixels of a row whose texel rows vary along it, from j0 on, as two quads whose
+        // planes are worked out eight pixels at a time.
+        const auto eightVarying = [&](int j0) __attribute__((always_inline)) {
+#if defined(SHOWREEL_LANES_AVX2)
+            const __m256 fj = _mm256_add_ps(_mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f),
+                                            _mm256_set1_ps(static_cast<float>(j0)));
+            int mask = eightCoverage(s, depthRow, pl, n, j0, fj);
+            if (mask == 0) return;
+            __m256 inv = _mm256_set1_ps(1.0f);
+            if constexpr (Persp)
+                inv = _mm256_div_ps(inv, _mm256_add_ps(_mm256_set1_ps(pl.w), _mm256_mul_ps(_mm256_set1_ps(pl.wStep), fj)));
+            Lanes texel[2] = {lanesOfValue(0), lanesOfValue(0)};
+            if constexpr (Tex != TexMode::None) {
+                const __m256i fs = fixedEight(pl.s, pl.sStep, fj, inv), ft = fixedEight(pl.t, pl.tStep, fj, inv);
+                if constexpr (Tex == TexMode::Linear) {
+                    bilinearEight(s.texture, fs, ft, texel);
+                } else {
+                    if (mask & 0xF) texel[0] = quadTexels(s.texture, lowHalf(fs), lowHalf(ft));
+                    if (mask >> 4) texel[1] = quadTexels(s.texture, highHalf(fs), highHalf(ft));
+                }
+                if (skipClear) {
+                    mask &= ~(clearTexels(narrow(texel[0])) | clearTexels(narrow(texel[1])) << 4);
+                    if (mask == 0) return;
+                }
+            }
+            Lanes diffuse[2] = {flatDiffuse, flatDiffuse};
+            if constexpr (Gouraud) {
+                if (stage.readsDiffuse) diffuseEight(base, step, fj, inv, diffuse);
+            }
+            __m256i fog = _mm256_setzero_si256();
+            if constexpr (Fog) fog = wholeStepsEight(planeEight(pl.fog, pl.fogStep, fj, inv));
+            if (mask & 0xF) blendAndStore(j0, mask & 0xF, stageWith(texel[0], diffuse[0], lowHalf(fog)));
+            if (mask >> 4) blendAndStore(j0 + 4, mask >> 4, stageWith(texel[1], diffuse[1], highHalf(fog)));
+#else
+            (void)j0;  // the baseline build's loops go four pixels at a time
+#endif
+        };
         if constexpr (kRowsRepeat) {
             if (staged && rows.constant) {
                 if (!staged->holds(rows.pointY, n, end, pl.s)) stageRow(s.texture, rows, pl, n, end, skipClear, *staged, stageAndFog);
@@ -766,7 +901,7 @@ struct Pipeline {
                 return staged->done;
             }
         }
-        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, quad, eight);
+        const int done = quadLoop(s.texture, rows, pl, n, end, skipClear, quad, eight, eightVarying);
         return done;
     }
 
