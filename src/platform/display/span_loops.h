@@ -143,10 +143,14 @@ struct Pipeline {
         colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
     }
 
-    // Colours go from one operation to the next in whole 8-bit steps: the diffuse colour,
-    // stage 0's result and the fogged colour are each rounded.
     [[gnu::always_inline]] static inline void colourWithTexelValue(const RasterState& s, uint32_t* __restrict px, __m128 diffuse,
                                                                    float fog, __m128 texel) {
+        blendAndWrite(s, px, sourceColour(s, diffuse, fog, texel));
+    }
+
+    // Stage 0 and fog of one pixel. Colours go from one operation to the next in whole 8-bit
+    // steps: the diffuse colour, stage 0's result and the fogged colour are each rounded.
+    [[gnu::always_inline]] static inline __m128 sourceColour(const RasterState& s, __m128 diffuse, float fog, __m128 texel) {
         diffuse = wholeSteps(diffuse);
         __m128 c;
         if constexpr (Tex == TexMode::None) {
@@ -174,6 +178,11 @@ struct Pipeline {
             const __m128 k = _mm_and_ps(_mm_set1_ps(1.0f - f), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
             c = rounded(_mm_add_ps(c, _mm_mul_ps(k, _mm_sub_ps(fogColour, c))));
         }
+        return c;
+    }
+
+    // Blend of one pixel's source colour `c` over the target, and write.
+    [[gnu::always_inline]] static inline void blendAndWrite(const RasterState& s, uint32_t* __restrict px, __m128 c) {
         if constexpr (Blend != BlendMode::Off) {
             const __m128 d = unpackArgb(*px | ~s.writeMask);
             if constexpr (Blend == BlendMode::AlphaInvAlpha) {
@@ -1103,27 +1112,53 @@ struct Pipeline {
         }
     }
 
-    static void line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
-        const __m128 ca = _mm_set_ps(a.a, a.r, a.g, a.b);
-        const __m128 cb = _mm_set_ps(b.a, b.r, b.g, b.b);
-        const float tw = static_cast<float>(s.texture.width), th = static_cast<float>(s.texture.height);
+    // Calls pixel(k, x, y) for each step k of a line whose pixel lies inside the viewport.
+    template <typename Pixel>
+    [[gnu::always_inline]] static inline void walkLine(const RasterState& s, const LineSteps& st, Pixel&& pixel) {
         for (int k = 0; k < st.count; ++k) {
             const int major = st.major0 + k;
             const int minor = ceilToInt(st.minor0 + st.dMinor * k - 0.5);
             const int x = st.xMajor ? major : minor, y = st.xMajor ? minor : major;
             if (st.xMajor ? (y < s.viewport.top || y >= s.viewport.bottom) : (x < s.viewport.left || x >= s.viewport.right))
                 continue;
-            const float t = static_cast<float>(std::clamp(st.t0 + st.dt * k, 0.0, 1.0));
-            if constexpr (Depth != DepthMode::Off) {
-                float* zp = s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x;
-                if (!depthPasses(s, zp, (a.z + (b.z - a.z) * t) * s.depthScale)) continue;
+            pixel(k, x, y);
+        }
+    }
+
+    // The depth test (and write) of a line's pixel x, y at line parameter t.
+    [[gnu::always_inline]] static inline bool lineDepthPasses(const RasterState& s, const RasterVertex& a, const RasterVertex& b, int x,
+                                                              int y, float t) {
+        if constexpr (Depth == DepthMode::Off) return true;
+        float* zp = s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x;
+        return depthPasses(s, zp, (a.z + (b.z - a.z) * t) * s.depthScale);
+    }
+
+    static void line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
+        const __m128 ca = _mm_set_ps(a.a, a.r, a.g, a.b);
+        const __m128 cb = _mm_set_ps(b.a, b.r, b.g, b.b);
+        const auto pixelAt = [&](int x, int y) {
+            return reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x;
+        };
+        const auto stepT = [&](int k) { return static_cast<float>(std::clamp(st.t0 + st.dt * k, 0.0, 1.0)); };
+        if constexpr (Tex == TexMode::None && !Fog) {
+            // Both ends of one colour: every pixel has the same source colour, worked out once.
+            if (_mm_movemask_ps(_mm_cmpeq_ps(ca, cb)) == 0xF) {
+                const __m128 c = sourceColour(s, ca, 255.0f, _mm_setzero_ps());
+                walkLine(s, st, [&](int k, int x, int y) __attribute__((always_inline)) {
+                    if (lineDepthPasses(s, a, b, x, y, stepT(k))) blendAndWrite(s, pixelAt(x, y), c);
+                });
+                return;
             }
+        }
+        const float tw = static_cast<float>(s.texture.width), th = static_cast<float>(s.texture.height);
+        walkLine(s, st, [&](int k, int x, int y) __attribute__((always_inline)) {
+            const float t = stepT(k);
+            if (!lineDepthPasses(s, a, b, x, y, t)) return;
             const __m128 diffuse = _mm_add_ps(ca, _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(t)));
             const float fog = a.fog + (b.fog - a.fog) * t;
             const float ts = (a.u + (b.u - a.u) * t) * tw, tt = (a.v + (b.v - a.v) * t) * th;
-            uint32_t* px = reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x;
-            colour(s, px, diffuse, fog, ts, tt);
-        }
+            colour(s, pixelAt(x, y), diffuse, fog, ts, tt);
+        });
     }
 };
 
