@@ -266,8 +266,9 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
 }
 
 TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
-    // Untextured lines with a colour and fog per end, crossing each other and the target's
-    // edges, under the blends and depth modes the show's wireframes use.
+    // Untextured lines with a colour and fog per end (or one colour for both ends), crossing
+    // each other and the target's edges, under the blends and depth modes the show's
+    // wireframes use.
     struct LineCase {
         const char* name;
         bool blend;
@@ -276,12 +277,16 @@ TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
         bool depth;
         Cmp depthFunc;
         bool depthWrite;
+        bool oneColour = false;  // both ends of each line share the first end's colour
     };
     const LineCase cases[] = {
         {"colour-one, depth test", true, Blend::SrcColor, Blend::One, false, true, Cmp::LessEqual, false},
         {"opaque, depth test and write, fog", false, Blend::One, Blend::Zero, true, true, Cmp::Less, true},
         {"blended, no depth", true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, Cmp::Less, false},
         {"additive, fog, depth write", true, Blend::SrcAlpha, Blend::One, true, true, Cmp::LessEqual, true},
+        {"colour-one, one colour per line, depth test", true, Blend::SrcColor, Blend::One, false, true, Cmp::LessEqual, false, true},
+        {"opaque, one colour per line, depth test and write", false, Blend::One, Blend::Zero, false, true, Cmp::Less, true, true},
+        {"blended, one colour per line, no depth", true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, Cmp::Less, false, true},
     };
     std::vector<Vtx> lines;
     for (int i = 0; i < 300; ++i) {
@@ -306,12 +311,15 @@ TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
         device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);
         device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(c.depthFunc));
         device->setRenderState(RenderState::ZWriteEnable, c.depthWrite ? 1 : 0);
+        std::vector<Vtx> drawn = lines;
+        if (c.oneColour)
+            for (size_t i = 0; i + 1 < drawn.size(); i += 2) drawn[i + 1].diffuse = drawn[i].diffuse;
         const auto drawLines = [&](bool perPixel) {
             device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 1.0f, 0);
             device->setRenderState(RenderState::AlphaTestEnable, perPixel ? 1 : 0);
             // A few lines first, so that the depth test has something to pass or fail.
-            draw(PrimitiveType::LineList, std::vector<Vtx>(lines.begin(), lines.begin() + 100));
-            draw(PrimitiveType::LineList, lines);
+            draw(PrimitiveType::LineList, std::vector<Vtx>(drawn.begin(), drawn.begin() + 100));
+            draw(PrimitiveType::LineList, drawn);
             return snapshot();
         };
         const SpanIsa initial = spanIsa();
