@@ -781,7 +781,6 @@ struct Pipeline {
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
-        // Stage 0 and fog of the quad at j0 (lanes fj, rhw `inv` of each), whose texels are `texel`.
         // Stage 0 and fog of a quad whose texels are `texel`, whose whole diffuse colours are
         // `diffuse` (read only where they vary) and whose whole fog factors are `fog`.
         const auto stageWith = [&](Lanes texel, Lanes diffuse, __m128i fog) __attribute__((always_inline)) {
@@ -1128,9 +1127,12 @@ struct Pipeline {
     // The depth test (and write) of a line's pixel x, y at line parameter t.
     [[gnu::always_inline]] static inline bool lineDepthPasses(const RasterState& s, const RasterVertex& a, const RasterVertex& b, int x,
                                                               int y, float t) {
-        if constexpr (Depth == DepthMode::Off) return true;
-        float* zp = s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x;
-        return depthPasses(s, zp, (a.z + (b.z - a.z) * t) * s.depthScale);
+        if constexpr (Depth == DepthMode::Off) {
+            return true;
+        } else {
+            float* zp = s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x;
+            return depthPasses(s, zp, (a.z + (b.z - a.z) * t) * s.depthScale);
+        }
     }
 
     static void line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
