@@ -30,6 +30,7 @@ struct FastCase {
     bool sparse = false;            // texels mostly of alpha 0, in runs, like a glyph sheet
     bool pixelSized = false;        // aligned quads showing one texel per pixel
     bool glyph = false;             // a glyph-like texture (ink amid clear margins and rows), magnified from inside its edges
+    bool tilted = false;            // v slightly different at the right corners, as on a clipped quad: some rows cross a texel row
 };
 
 class FastPathTest : public DisplayTest {
@@ -65,8 +66,12 @@ protected:
                 for (int k : {0, 1, 2, 0, 2, 3}) v.push_back(corners[k]);
                 continue;
             }
-            const Vtx corners[4] = {vtx(x0, y0, c.diffuse, u0, v0), vtx(x1, y0, c.diffuse, u1, v0),
-                                    vtx(x1, y1, c.diffuse, u1, v1), vtx(x0, y1, c.diffuse, u0, v1)};
+            // Up to half a texel more or less at the right corners (a bilinear filter tells a
+            // 1/256 texel apart: up to 1/128 there).
+            const float most = c.filter == TextureFilter::Point ? 0.5f : 1.0f / 128.0f;
+            const float tilt = c.tilted ? uniform(-most, most) / static_cast<float>(c.textureSize) : 0.0f;
+            const Vtx corners[4] = {vtx(x0, y0, c.diffuse, u0, v0), vtx(x1, y0, c.diffuse, u1, v0 + tilt),
+                                    vtx(x1, y1, c.diffuse, u1, v1 + tilt), vtx(x0, y1, c.diffuse, u0, v1)};
             // Every third quad's halves start from different corners, so they are drawn as
             // two triangles, whose rows change in length.
             if (i % 3 == 2) {
@@ -217,6 +222,10 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
          Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
         {"magnified glyphs, additive", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
          Blend::SrcAlpha, Blend::One, false, false, false, true},
+        {"tilted glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true, true},
+        {"tilted quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, false, true},
         {"pixel-sized bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
          Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, true},
         {"pixel-sized bilinear additive, clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 37, false, true,

@@ -464,8 +464,19 @@ struct Pipeline {
     [[gnu::always_inline]] static inline SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes) {
         // With perspective, t is never constant along a row: nothing to work out.
         if constexpr (Tex == TexMode::None || Persp) return SpanRows{};
-        if (pl.tStep != 0.0f) return SpanRows{};
+        if (pl.tStep != 0.0f && !sameRowsAlong(pl, lanes)) return SpanRows{};
         return constantRows(t, pl, lanes, mixedColumnsOfThisThread());
+    }
+
+    // Whether t, which changes along the span, still reads the same texel rows (the same t in
+    // 1/256 texel units for a bilinear filter) at every one of its `lanes` pixels, as on a
+    // clipped upright quad whose planes came out with a sliver of a slope. t in 1/256 texel
+    // units never decreases or never increases along a row without perspective, so its two
+    // ends tell.
+    static bool sameRowsAlong(const SpanPlanes& pl, int lanes) {
+        if (lanes <= 0) return true;
+        const int first = fixedTexel(pl.t), last = fixedTexel(pl.t + pl.tStep * static_cast<float>(lanes - 1));
+        return Tex == TexMode::Point ? (first >> 8) == (last >> 8) : first == last;
     }
 
     // A row of constant t. A bilinear span whose columns are not many more than its pixels gets
@@ -653,6 +664,7 @@ struct Pipeline {
     struct StagedQuad {
         Lanes colour;
         __m128i keep;  // lanes (all ones) whose pixels stay as they are
+        int at;        // the quad's first pixel
     };
 
     // The staged quads of a row, kept for the rows after it (of the same triangle) that read the
@@ -662,9 +674,8 @@ struct Pipeline {
         bool valid = false;
         int pointY = 0, n = 0, end = 0;  // the texel row; the span's pixels and the quad loop's end
         float s = 0.0f;                  // s at the span's first pixel
-        int from = 0;                    // the first quad's pixel
         int done = 0;                    // the pixels the quads do (as quads returns)
-        int count = 0;                   // staged quads, from `from` on, four pixels apart
+        int count = 0;                   // staged quads, those that write some pixel
         StagedQuad* quads = nullptr;     // room for `room` of them
         size_t room = 0;
 
@@ -696,10 +707,13 @@ struct Pipeline {
         return row;
     }
 
-    // Whether a triangle's rows repeat their texel rows often enough to stage them: t constant
-    // along rows, s constant down columns, and a texel row over two rows of pixels or more.
+    // Whether a triangle's rows are likely to repeat their texel rows often enough to stage
+    // them: a texel row over two rows of pixels or more, t constant along rows and s constant
+    // down columns, or nearly so, as on a clipped upright quad. Each row tells whether it does
+    // (spanRows, StagedRow::holds).
     static bool rowsRepeat(const Planes& p) {
-        return p.dx[kAttrT] == 0.0f && p.dy[kAttrS] == 0.0f && std::fabs(p.dy[kAttrT]) <= 0.5f;
+        constexpr float kSliver = 1.0f / 4096.0f;  // of a texel per pixel
+        return std::fabs(p.dx[kAttrT]) <= kSliver && std::fabs(p.dy[kAttrS]) <= kSliver && std::fabs(p.dy[kAttrT]) <= 0.5f;
     }
 
     // Runs a quad loop over a span in one of two copies, for rows of constant t (the texel rows
@@ -904,8 +918,7 @@ struct Pipeline {
             if (staged && rows.constant) {
                 if (!staged->holds(rows.pointY, n, end, pl.s)) stageRow(s.texture, rows, pl, n, end, skipClear, *staged, stageAndFog);
                 const StagedQuad* quad = staged->quads;
-                for (int q = 0; q < staged->count; ++q, ++quad)
-                    if (_mm_movemask_epi8(quad->keep) != 0xFFFF) writeWhole(staged->from + 4 * q, quad->keep, quad->colour);
+                for (int q = 0; q < staged->count; ++q, ++quad) writeWhole(quad->at, quad->keep, quad->colour);
                 return staged->done;
             }
         }
@@ -915,7 +928,8 @@ struct Pipeline {
 
     // Stages the quads of a point-sampled row of constant t into `out`, as the quad loop would
     // fetch and stage them: trimmed to the row's ink where clear texels change nothing, eight
-    // texels at a time where they come so. `stageAndFog(fj, inv, texels)` stages one quad.
+    // texels at a time where they come so. Only quads that write some pixel are kept.
+    // `stageAndFog(fj, inv, texels)` stages one quad.
     template <typename StageAndFog>
     static void stageRow(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int end, bool skipClear,
                          StagedRow& out, const StageAndFog& stageAndFog) {
@@ -925,14 +939,15 @@ struct Pipeline {
         if (skipClear) trimToInk(t, rows, pl, n, j0, stop, inkDone);
         out.makeRoom(static_cast<size_t>(std::max(stop - j0, 0) / 4 + 2));
         StagedQuad* next = out.quads;
-        out.from = j0;
         const auto push = [&](int j, __m128i texels) __attribute__((always_inline)) {
             const __m128 fj = _mm_add_ps(steps, _mm_set1_ps(static_cast<float>(j)));
             __m128i keep = skipClear ? clearTexelLanes(texels) : _mm_setzero_si128();
             // Lanes past the span's last pixel.
             if (j + 4 > n) keep = _mm_or_si128(keep, _mm_castps_si128(_mm_cmpge_ps(fj, _mm_set1_ps(static_cast<float>(n)))));
+            if (_mm_movemask_epi8(keep) == 0xFFFF) return;  // nothing to write
             next->keep = keep;
-            if (_mm_movemask_epi8(keep) != 0xFFFF) next->colour = stageAndFog(fj, one, widen(texels));
+            next->colour = stageAndFog(fj, one, widen(texels));
+            next->at = j;
             ++next;
         };
         while (j0 < stop) {
