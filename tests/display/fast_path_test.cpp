@@ -112,7 +112,7 @@ protected:
     // Draws the triangles from a cleared target with the case's states; `perPixel` forces the
     // general path.
     std::vector<uint32_t> render(const std::vector<Vtx>& triangles, bool perPixel) {
-        device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 1.0f, 0);
+        device->clear(kClearTarget | kClearZBuffer, clearColour, 1.0f, 0);
         device->setRenderState(RenderState::AlphaTestEnable, perPixel ? 1 : 0);
         device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
         drawTriangles(triangles);
@@ -157,6 +157,7 @@ protected:
     }
 
     uint32_t seed = 2463534242u;
+    uint32_t clearColour = 0xFF336699u;  // of the target before each render
 };
 
 uint32_t noise(int x, int y) {
@@ -228,6 +229,10 @@ TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
          Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, false, true},
         {"pixel-sized bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
          Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, true},
+        {"pixel-sized bilinear one-one, tint", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFF80C0FFu, 64, true, true,
+         Blend::One, Blend::One, false, false, true},
+        {"pixel-sized bilinear additive, sparse texels", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xC0FFFFFFu, 64, true, true,
+         Blend::SrcAlpha, Blend::One, false, true, true},
         {"pixel-sized bilinear additive, clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 37, false, true,
          Blend::SrcAlpha, Blend::One, false, false, true},
         {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0, false},
@@ -391,41 +396,67 @@ TEST_F(FastPathTest, RepeatedTexelRowsShowTexelsWrittenBetweenDraws) {
 
 TEST_F(FastPathTest, PictureAtItsOwnSizeShowsTexelsWrittenAfterADraw) {
     // A bilinear picture shown one texel per pixel, from texel corners (a half-texel blur) and
-    // then from texel centres, before and after its texels change: the span loops keep
-    // filtered rows between draws, and each draw must match the per-pixel path.
+    // then from texel centres, before and after its texels change, opaque and then added to
+    // the target at two intensities: the span loops keep filtered rows, and each pixel's share
+    // of an additive blend, between draws, and each draw must match the per-pixel path. The
+    // second intensity's first draw comes at the same offset over the same texels as the last
+    // draw before it. On the back buffer, which keeps no alpha, and on a target that does.
     Texture* t = makeTexture(64, 48, Format::A8R8G8B8, noise);
+    Texture* withAlpha = nullptr;
+    ASSERT_EQ(kOk, device->createTexture(128, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &withAlpha));
+    Surface *backBuffer = nullptr, *alphaTarget = nullptr;
+    device->getRenderTarget(&backBuffer);
+    withAlpha->getSurfaceLevel(0, &alphaTarget);
     device->setTexture(0, t);
     device->setRenderState(RenderState::ZEnable, 0);
-    device->setRenderState(RenderState::AlphaBlendEnable, 0);
     device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
-    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::SelectArg1));
+    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
     device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    struct Look {
+        bool additive;
+        uint32_t diffuse;
+    };
+    const Look looks[] = {{false, 0xFFFFFFFFu}, {true, 0x90FFFFFFu}, {true, 0x40FFC0FFu}};
+    uint32_t diffuse = 0xFFFFFFFFu;
     auto picture = [&](float shift) {
-        std::vector<Vtx> q = quad(10, 20, 74, 68);
+        std::vector<Vtx> q = quad(10, 20, 74, 68, diffuse);
         for (Vtx& v : q) {
             v.u += shift / 64.0f;
             v.v += shift / 48.0f;
         }
         return q;
     };
-    for (int change = 0; change < 2; ++change) {
-        if (change) {
-            LockedRect locked;
-            ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
-            for (int y = 0; y < 48; ++y) {
-                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
-                for (int x = 0; x < 64; ++x) row[x] = ~row[x];
+    for (Surface* target : {backBuffer, alphaTarget}) {
+        for (const Look& look : looks) {
+            ASSERT_EQ(kOk, device->setRenderTarget(target, nullptr));
+            clearColour = target == backBuffer ? 0xFF336699u : 0x40336699u;
+            for (int change = 0; change < 2; ++change) {
+                device->setRenderState(RenderState::AlphaBlendEnable, look.additive ? 1 : 0);
+                device->setTextureStageState(0, TextureStageState::AlphaOp,
+                                             static_cast<uint32_t>(look.additive ? TextureOp::Modulate : TextureOp::SelectArg1));
+                diffuse = look.diffuse;
+                if (change) {
+                    LockedRect locked;
+                    ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
+                    for (int y = 0; y < 48; ++y) {
+                        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
+                        for (int x = 0; x < 64; ++x) row[x] = ~row[x];
+                    }
+                    ASSERT_EQ(kOk, t->unlockRect(0));
+                }
+                // The change comes between two draws at the same offset.
+                const float shifts[2][2] = {{0.0f, 0.5f}, {0.5f, 0.0f}};
+                for (float shift : shifts[change]) {
+                    SCOPED_TRACE(::testing::Message() << (target == backBuffer ? "back buffer" : "target with alpha") << ", diffuse "
+                                                  << std::hex << diffuse << std::dec << ", change " << change << ", shift " << shift);
+                    const std::vector<uint32_t> fast = render(picture(shift), false);
+                    const std::vector<uint32_t> reference = render(picture(shift), true);
+                    EXPECT_EQ(fast, reference);
+                    EXPECT_NE(0x00336699u, fast[30 * 120 + 40]);
+                }
             }
-            ASSERT_EQ(kOk, t->unlockRect(0));
-        }
-        // The change comes between two draws at the same offset.
-        const float shifts[2][2] = {{0.0f, 0.5f}, {0.5f, 0.0f}};
-        for (float shift : shifts[change]) {
-            SCOPED_TRACE(::testing::Message() << "change " << change << ", shift " << shift);
-            const std::vector<uint32_t> fast = render(picture(shift), false);
-            const std::vector<uint32_t> reference = render(picture(shift), true);
-            EXPECT_EQ(fast, reference);
-            EXPECT_NE(0x00336699u, fast[30 * 120 + 40]);
         }
     }
     device->setTexture(0, nullptr);

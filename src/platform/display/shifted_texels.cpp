@@ -24,28 +24,49 @@ void ShiftedTexels::prepare(uint64_t generation, int width, int height) {
     width_ = width;
     height_ = height;
     texels_.clear();
+    derived_.clear();
     rowStamps_.assign(static_cast<size_t>(height) + 1, 0);
+    derivedStamps_.assign(static_cast<size_t>(height) + 1, 0);
+    derivedKeys_.assign(static_cast<size_t>(height) + 1, 0);
     ++stamp_;
 }
+
+size_t ShiftedTexels::stride() const { return static_cast<size_t>(width_) + 1 + kRowSlack; }
 
 const uint32_t* ShiftedTexels::row(const TextureView& t, int y0, int fx, int fy) {
     // A row of mixed columns holds every column the filter reads, one spare each side.
     if (width_ + 2 * kRowSlack > MixedColumns::kMost || y0 < -1 || y0 >= height_) return nullptr;
-    const size_t stride = static_cast<size_t>(width_) + 1 + kRowSlack;
-    if (texels_.empty()) texels_.resize(stride * (static_cast<size_t>(height_) + 1));
+    if (texels_.empty()) texels_.resize(stride() * (static_cast<size_t>(height_) + 1));
     if (fx != fx_ || fy != fy_) {
         fx_ = fx;
         fy_ = fy;
         if (++stamp_ == 0) {
             std::fill(rowStamps_.begin(), rowStamps_.end(), 0);
+            std::fill(derivedStamps_.begin(), derivedStamps_.end(), 0);
             stamp_ = 1;
         }
     }
-    uint32_t* out = texels_.data() + static_cast<size_t>(y0 + 1) * stride;
+    uint32_t* out = texels_.data() + static_cast<size_t>(y0 + 1) * stride();
     uint32_t& rowStamp = rowStamps_[static_cast<size_t>(y0 + 1)];
     if (rowStamp != stamp_) {
         filterRow(t, y0, out);
         rowStamp = stamp_;
+    }
+    return out;
+}
+
+const uint32_t* ShiftedTexels::derivedRow(const TextureView& t, int y0, int fx, int fy, uint64_t key, Derive derive,
+                                          const void* context) {
+    const uint32_t* texels = row(t, y0, fx, fy);
+    if (!texels) return nullptr;
+    if (derived_.empty()) derived_.resize(texels_.size());
+    const size_t r = static_cast<size_t>(y0 + 1);
+    uint32_t* out = derived_.data() + r * stride();
+    if (derivedStamps_[r] != stamp_ || derivedKeys_[r] != key) {
+        // Every entry filterRow writes: whole quads over the row's width + 1 entries.
+        derive(texels, out, (width_ + 1 + 3) & ~3, context);
+        derivedStamps_[r] = stamp_;
+        derivedKeys_[r] = key;
     }
     return out;
 }

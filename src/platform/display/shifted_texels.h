@@ -4,6 +4,7 @@
 // directly instead of mixing four texels per pixel every frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,8 +24,18 @@ public:
     // texels or the fractions change. Null when the texture is too wide.
     const uint32_t* row(const TextureView& t, int y0, int fx, int fy);
 
+    // Works `count` filtered texels into as many derived values (a multiple of four).
+    using Derive = void (*)(const uint32_t* texels, uint32_t* out, int count, const void* context);
+
+    // The filtered row `row` gives, each entry passed through `derive` (the span loops: each
+    // texel's share of an additive blend under one draw's states). `key` names what `derive`
+    // works out: rows are derived when first asked for and kept until the key, the texels or
+    // the fractions change. Null when row() is.
+    const uint32_t* derivedRow(const TextureView& t, int y0, int fx, int fy, uint64_t key, Derive derive, const void* context);
+
 private:
     void filterRow(const TextureView& t, int y0, uint32_t* out) const;
+    std::size_t stride() const;
 
     uint64_t generation_ = 0;
     int width_ = 0, height_ = 0;
@@ -32,6 +43,11 @@ private:
     uint32_t stamp_ = 1;                 // rows filtered with the present texels and fractions
     std::vector<uint32_t> rowStamps_;    // per row: the stamp it was filtered under
     std::vector<uint32_t> texels_;       // (width + 1) x (height + 1)
+    // Derived rows, laid out as the filtered ones; per row the stamp and key they were
+    // derived under.
+    std::vector<uint32_t> derived_;
+    std::vector<uint32_t> derivedStamps_;
+    std::vector<uint64_t> derivedKeys_;
 };
 
 }  // namespace display

@@ -181,8 +181,25 @@ struct Lanes {
     return divideBy255(c * a + d * (lanesOfValue(255) - a));
 }
 
-// Source alpha, one: d + round(c a / 255) per channel, saturated when narrowed.
-[[gnu::always_inline]] inline Lanes blendAlphaOne(Lanes c, Lanes d) { return d + divideBy255(c * alphaEverywhere(c)); }
+// Adds eight pixels' shares of an additive blend (0xAARRGGBB words from `shares`) to the eight
+// pixels at `out`, each channel saturated at 255. The bits of `flags` (all in the same byte of
+// each word) mark flags, not values: a share's flag byte of all ones clears that byte of its
+// pixel, one of zero leaves it as it is.
+[[gnu::always_inline]] inline void addShares(uint32_t* out, const uint32_t* shares, uint32_t flags) {
+#if defined(SHOWREEL_LANES_AVX2)
+    __m256i* p = reinterpret_cast<__m256i*>(out);
+    const __m256i add = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shares));
+    const __m256i sum = _mm256_adds_epu8(_mm256_loadu_si256(p), add);
+    _mm256_storeu_si256(p, _mm256_xor_si256(sum, _mm256_and_si256(add, _mm256_set1_epi32(static_cast<int>(flags)))));
+#else
+    for (int h = 0; h < 8; h += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(out + h);
+        const __m128i add = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + h));
+        const __m128i sum = _mm_adds_epu8(_mm_loadu_si128(p), add);
+        _mm_storeu_si128(p, _mm_xor_si128(sum, _mm_and_si128(add, _mm_set1_epi32(static_cast<int>(flags)))));
+    }
+#endif
+}
 
 }  // namespace
 }  // namespace display

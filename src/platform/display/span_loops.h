@@ -448,6 +448,7 @@ struct Pipeline {
         const MixedColumns* mixed = nullptr;  // the bilinear row's columns, mixed down
         const uint32_t* shifted = nullptr;    // the filtered texel of each pixel, from pixel 0 on
         bool byEight = false;  // the texels of eight pixels are fetched at once (eightTexelsAt)
+        const uint32_t* shares = nullptr;  // each pixel's share of an additive blend, from pixel 0 on
     };
 
     // s in 1/256 texel units at pixel j of a span without perspective, as the quad loops
@@ -512,15 +513,78 @@ struct Pipeline {
     // fractions everywhere. Null for other rows, and for short spans of wide textures, which
     // would filter more of a row than they read.
     static const uint32_t* shiftedRow(const TextureView& t, const SpanPlanes& pl, int ft, int lanes) {
-        if (!t.shifted || pl.sStep != 1.0f || lanes <= 0 || lanes < t.width / 4) return nullptr;
-        if (!(std::fabs(pl.s) < 16384.0f)) return nullptr;
+        ShiftedPlace at;
+        if (!shiftedPlace(t, pl, ft, lanes, at)) return nullptr;
+        const uint32_t* row = t.shifted->row(t, at.y0, at.fx, at.fy);
+        return row ? row + at.first : nullptr;
+    }
+
+    // Where a span reads its row of filtered texels: the raw texel row and fractions the row is
+    // filtered at, and the entry of the span's first pixel.
+    struct ShiftedPlace {
+        int y0, fx, fy, first;
+    };
+
+    static bool shiftedPlace(const TextureView& t, const SpanPlanes& pl, int ft, int lanes, ShiftedPlace& at) {
+        if (!t.shifted || pl.sStep != 1.0f || lanes <= 0 || lanes < t.width / 4) return false;
+        if (!(std::fabs(pl.s) < 16384.0f)) return false;
         const int fs0 = fixedS(pl, 0);
-        if (static_cast<float>(fs0) != pl.s * 256.0f) return nullptr;  // then s + j is exact at every pixel
+        if (static_cast<float>(fs0) != pl.s * 256.0f) return false;  // then s + j is exact at every pixel
         const int sx = fs0 - 128, sy = ft - 128;
         const int x0 = sx >> 8;
-        if (x0 < -1 || x0 + lanes - 1 > t.width - 1) return nullptr;
-        const uint32_t* row = t.shifted->row(t, sy >> 8, sx & 255, sy & 255);
-        return row ? row + (x0 + 1) : nullptr;
+        if (x0 < -1 || x0 + lanes - 1 > t.width - 1) return false;
+        at = {sy >> 8, sx & 255, sy & 255, x0 + 1};
+        return true;
+    }
+
+    // Pipelines whose blend adds to the target a share that depends on the texel alone: bilinear,
+    // flat, without perspective, fog or depth. Over a row of filtered texels, their shares are
+    // worked out once and kept with the row (`shares`).
+    static constexpr bool kAdditiveShares = Tex == TexMode::Linear && !Gouraud && !Persp && !Fog && Depth == DepthMode::Off &&
+                                            (Blend == BlendMode::OneOne || Blend == BlendMode::AlphaOne ||
+                                             Blend == BlendMode::ColourOne);
+
+    // The states a row of shares is worked out under. On a target that keeps no alpha, the
+    // shares' alpha byte is a flag (see addShares): the blend leaves that byte 0 in every pixel
+    // it writes, and clear texels (`skipClear`) write nothing.
+    struct ShareStates {
+        const IntegerStage* stage;
+        Lanes flatDiffuse;
+        uint32_t flags;  // ~writeMask: the alpha byte where the target keeps no alpha, else 0
+        bool skipClear;
+    };
+
+    // Names the shares a draw's states give: its whole flat colour, stage sources, blend and
+    // write mask.
+    static uint64_t shareKey(const RasterState& s, __m128i flatWhole16) {
+        const uint64_t colour = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(flatWhole16, flatWhole16)));
+        return colour | static_cast<uint64_t>(s.colourSource) << 32 | static_cast<uint64_t>(s.alphaSource) << 40 |
+               static_cast<uint64_t>(Blend) << 48 | static_cast<uint64_t>(s.writeMask != 0xFFFFFFFFu) << 56;
+    }
+
+    // Each filtered texel's share of the blend: stage 0, then what the blend adds to the target.
+    static void deriveShares(const uint32_t* texels, uint32_t* out, int count, const void* context) {
+        const ShareStates& states = *static_cast<const ShareStates*>(context);
+        const __m128i flags = _mm_set1_epi32(static_cast<int>(states.flags));
+        for (int i = 0; i < count; i += 4) {
+            const __m128i texel = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+            Lanes c = widen(texel);
+            if (!states.stage->plainTexel) c = stageLanes(*states.stage, c, states.flatDiffuse);
+            __m128i share = narrow(additiveShare(c));
+            if (states.flags) {
+                const __m128i written = states.skipClear ? _mm_andnot_si128(clearTexelLanes(texel), flags) : flags;
+                share = _mm_or_si128(_mm_andnot_si128(flags, share), written);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), share);
+        }
+    }
+
+    // The row of shares of a span whose filtered texels are `rows.shifted`, or null.
+    static const uint32_t* shareRow(const TextureView& t, const SpanPlanes& pl, int lanes, uint64_t key, const ShareStates& states) {
+        ShiftedPlace at;
+        if (!shiftedPlace(t, pl, fixedTexel(pl.t), lanes, at)) return nullptr;
+        const uint32_t* row = t.shifted->derivedRow(t, at.y0, at.fx, at.fy, key, &deriveShares, &states);
+        return row ? row + at.first : nullptr;
     }
 
     // The texels of the quad at j0 (lanes fj, rhw `inv` of each), in 16-bit lanes. Rows of
@@ -780,7 +844,7 @@ struct Pipeline {
     // staged quads.
     static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
                      const SpanPlanes& pl, const IntegerStage& stage, Lanes fogColour, Lanes flatDiffuse, __m128 cBase,
-                     __m128 cStep, StagedRow* staged) {
+                     __m128 cStep, StagedRow* staged, uint64_t shareKey) {
         const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
@@ -794,7 +858,11 @@ struct Pipeline {
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        const SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
+        SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
+        if constexpr (kAdditiveShares) {
+            const ShareStates shareStates{&stage, flatDiffuse, ~s.writeMask, skipClear};
+            if (rows.shifted) rows.shares = shareRow(s.texture, pl, (end + 3) & ~3, shareKey, shareStates);
+        }
         // Stage 0 and fog of a quad whose texels are `texel`, whose whole diffuse colours are
         // `diffuse` (read only where they vary) and whose whole fog factors are `fog`.
         const auto stageWith = [&](Lanes texel, Lanes diffuse, __m128i fog) __attribute__((always_inline)) {
@@ -865,6 +933,12 @@ struct Pipeline {
         };
         // Eight whole pixels of a row of constant t without perspective or depth, as two quads.
         const auto eight = [&](int j0) __attribute__((always_inline)) {
+            if constexpr (kAdditiveShares) {
+                if (rows.shares) {
+                    addShares(row + j0, rows.shares + j0, ~s.writeMask);
+                    return true;
+                }
+            }
             __m128i lo, hi;
             if (!eightTexelsAt(s.texture, rows, pl, j0, lo, hi)) return false;
             __m128i keepLo = _mm_setzero_si128(), keepHi = _mm_setzero_si128();
@@ -975,9 +1049,15 @@ struct Pipeline {
     // one-pixel float path rounds it (saturated when narrowed).
     [[gnu::always_inline]] static inline Lanes blendLanes(Lanes c, Lanes d) {
         if constexpr (Blend == BlendMode::AlphaInvAlpha) return blendAlphaInvAlpha(c, d);
-        else if constexpr (Blend == BlendMode::AlphaOne) return blendAlphaOne(c, d);
-        else if constexpr (Blend == BlendMode::OneOne) return c + d;
-        else if constexpr (Blend == BlendMode::ColourOne) return d + divideBy255(c * c);
+        else if constexpr (Blend == BlendMode::Off) return c;
+        else return d + additiveShare(c);
+    }
+
+    // What an additive blend adds to the target for the source colour `c` (whole channels, at
+    // most 255 each).
+    [[gnu::always_inline]] static inline Lanes additiveShare(Lanes c) {
+        if constexpr (Blend == BlendMode::AlphaOne) return divideBy255(c * alphaEverywhere(c));
+        else if constexpr (Blend == BlendMode::ColourOne) return divideBy255(c * c);
         else return c;
     }
 
@@ -990,6 +1070,7 @@ struct Pipeline {
         int rowPixels = 0;          // pixels in a row of both the target and the depth surface
         float sStepInverse = 0.0f;  // 1 / the step of s along a row, for the estimates of the ink and clear runs
         StagedRow* staged = nullptr;  // the staged quads of the last row, where rows repeat
+        uint64_t shareKey = 0;        // names the additive shares of this triangle's states (kAdditiveShares)
     };
 
     static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
@@ -1005,6 +1086,7 @@ struct Pipeline {
         const __m128i whole16 = _mm_packs_epi32(whole, whole);
         k.flatDiffuse = lanesRepeating(whole16);
         k.stage = integerStage(s, whole16);
+        if constexpr (kAdditiveShares) k.shareKey = shareKey(s, whole16);
         const auto fogByte = [&](int i) { return static_cast<short>(roundToInt(s.fogColour[i])); };
         k.fogColour = lanesRepeating(_mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2)));
         return k;
@@ -1058,7 +1140,7 @@ struct Pipeline {
             }
             return;
         }
-        const int done = k.stage.usable ? quads(s, row, depthRow, n, room, planes, k.stage, k.fogColour, k.flatDiffuse, cBase, cStep, k.staged) : 0;
+        const int done = k.stage.usable ? quads(s, row, depthRow, n, room, planes, k.stage, k.fogColour, k.flatDiffuse, cBase, cStep, k.staged, k.shareKey) : 0;
         if constexpr (Tex != TexMode::None) {
             // Coordinates, rhw and fog of four pixels at once, then each pixel on its own.
             const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
