@@ -438,6 +438,12 @@ struct Pipeline {
         return lanesOf(_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga));
     }
 
+    // Where a span reads its row of filtered texels: the raw texel row and fractions the row is
+    // filtered at, and the entry of the span's first pixel.
+    struct ShiftedPlace {
+        int y0, fx, fy, first;
+    };
+
     // The texel rows of a span whose t does not change along it (no perspective, t constant
     // along x, as on screen-aligned quads): worked out once per span instead of per quad.
     struct SpanRows {
@@ -447,6 +453,7 @@ struct Pipeline {
         int pointY = 0;  // the point row's index
         const MixedColumns* mixed = nullptr;  // the bilinear row's columns, mixed down
         const uint32_t* shifted = nullptr;    // the filtered texel of each pixel, from pixel 0 on
+        ShiftedPlace place{};                 // where `shifted` lies in the texture's filtered rows
         bool byEight = false;  // the texels of eight pixels are fetched at once (eightTexelsAt)
         const uint32_t* shares = nullptr;  // each pixel's share of an additive blend, from pixel 0 on
     };
@@ -487,7 +494,7 @@ struct Pipeline {
         rows.constant = true;
         const int ft = fixedTexel(pl.t);
         if constexpr (Tex == TexMode::Linear) {
-            rows.shifted = shiftedRow(t, pl, ft, lanes);
+            rows.shifted = shiftedRow(t, pl, ft, lanes, rows.place);
             rows.byEight = rows.shifted != nullptr;
             if (rows.shifted) return rows;
             rows.bilinear = bilinearRow(t, ft);
@@ -511,19 +518,12 @@ struct Pipeline {
     // The filtered texels of a bilinear row of constant t shown at the texture's own size: one
     // texel per pixel (s grows by exactly one texel, from a whole 1/256 of one), the same
     // fractions everywhere. Null for other rows, and for short spans of wide textures, which
-    // would filter more of a row than they read.
-    static const uint32_t* shiftedRow(const TextureView& t, const SpanPlanes& pl, int ft, int lanes) {
-        ShiftedPlace at;
+    // would filter more of a row than they read. `at` tells where the row was found.
+    static const uint32_t* shiftedRow(const TextureView& t, const SpanPlanes& pl, int ft, int lanes, ShiftedPlace& at) {
         if (!shiftedPlace(t, pl, ft, lanes, at)) return nullptr;
         const uint32_t* row = t.shifted->row(t, at.y0, at.fx, at.fy);
         return row ? row + at.first : nullptr;
     }
-
-    // Where a span reads its row of filtered texels: the raw texel row and fractions the row is
-    // filtered at, and the entry of the span's first pixel.
-    struct ShiftedPlace {
-        int y0, fx, fy, first;
-    };
 
     static bool shiftedPlace(const TextureView& t, const SpanPlanes& pl, int ft, int lanes, ShiftedPlace& at) {
         if (!t.shifted || pl.sStep != 1.0f || lanes <= 0 || lanes < t.width / 4) return false;
@@ -579,10 +579,8 @@ struct Pipeline {
         }
     }
 
-    // The row of shares of a span whose filtered texels are `rows.shifted`, or null.
-    static const uint32_t* shareRow(const TextureView& t, const SpanPlanes& pl, int lanes, uint64_t key, const ShareStates& states) {
-        ShiftedPlace at;
-        if (!shiftedPlace(t, pl, fixedTexel(pl.t), lanes, at)) return nullptr;
+    // The row of shares of a span whose filtered texels lie at `at`, or null.
+    static const uint32_t* shareRow(const TextureView& t, const ShiftedPlace& at, uint64_t key, const ShareStates& states) {
         const uint32_t* row = t.shifted->derivedRow(t, at.y0, at.fx, at.fy, key, &deriveShares, &states);
         return row ? row + at.first : nullptr;
     }
@@ -861,7 +859,7 @@ struct Pipeline {
         SpanRows rows = spanRows(s.texture, pl, ((end + 3) & ~3));
         if constexpr (kAdditiveShares) {
             const ShareStates shareStates{&stage, flatDiffuse, ~s.writeMask, skipClear};
-            if (rows.shifted) rows.shares = shareRow(s.texture, pl, (end + 3) & ~3, shareKey, shareStates);
+            if (rows.shifted) rows.shares = shareRow(s.texture, rows.place, shareKey, shareStates);
         }
         // Stage 0 and fog of a quad whose texels are `texel`, whose whole diffuse colours are
         // `diffuse` (read only where they vary) and whose whole fog factors are `fog`.
