@@ -23,6 +23,7 @@ display::DeviceOptions deviceOptionsFor(const DisplaySettings& settings,
     options.width = settings.width;
     options.height = settings.height;
     options.backBufferFormat = desktopFormat;
+    options.rasterPath = settings.rasterPath;
     if (settings.fullscreen) {
         options.backBufferFormat = settings.bitsPerPixel == 32 ? display::Format::X8R8G8B8
                                                                : display::Format::R5G6B5;

@@ -6,11 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/display/device.h"
+
 struct DisplaySettings {
     bool fullscreen = true;  // false gives a window
     int32_t width = 640;     // back-buffer width; the client width of a window
     int32_t height = 480;    // back-buffer height
     int32_t bitsPerPixel = 32;  // 32: X8R8G8B8 back buffer in full screen; otherwise R5G6B5
+    display::RasterPath rasterPath = display::RasterPath::Auto;  // which pixel path draws
 };
 
 // The one instance. Only the command line changes it (fullscreen).

@@ -1,14 +1,13 @@
 #include "display_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 using namespace display;
 
-Vtx vtx(float x, float y, uint32_t diffuse, float u, float v) {
-    return Vtx{x, y, 0.5f, 1.0f, diffuse, 0xFF000000u, u, v};
-}
+Vtx vtx(float x, float y, uint32_t diffuse, float u, float v) { return Vtx{x, y, 0.5f, 1.0f, diffuse, 0xFF000000u, u, v}; }
 
 DisplayTest::DisplayTest(DeviceOptions options) : options_(options) {}
 
@@ -17,7 +16,8 @@ void DisplayTest::SetUp() {
     ASSERT_EQ(kOk, device->createVertexBuffer(32 * 4096, 0, kFvfScreenVertex, Pool::Default, &buffer));
     device->setRenderState(RenderState::CullMode, static_cast<uint32_t>(Cull::None));
     device->setRenderState(RenderState::Lighting, 0);
-    // Stage 0 as the show sets it up: texture x diffuse, alpha from the vertex, linear filters.
+    // Stage 0 as the show sets it up: texture x diffuse, alpha from the vertex,
+    // linear filters.
     device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(TextureOp::Modulate));
     device->setTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
     device->setTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
@@ -29,9 +29,43 @@ void DisplayTest::SetUp() {
     device->clear(kClearTarget | kClearZBuffer, 0, 1.0f, 0);
 }
 
-void DisplayTest::draw(PrimitiveType type, const std::vector<Vtx>& vertices) {
+std::vector<RasterPath> DisplayTest::rasterPaths() {
+    std::vector<RasterPath> paths = {RasterPath::Reference, RasterPath::Baseline};
+    if (resolveRasterPath(RasterPath::Avx2) == RasterPath::Avx2) paths.push_back(RasterPath::Avx2);
+    return paths;
+}
+
+void DisplayTest::useRasterPath(RasterPath path) {
+    options_.rasterPath = path;
+    SetUp();
+    ASSERT_EQ(path, device->rasterPath());
+}
+
+std::vector<uint32_t> DisplayTest::expectEveryPathAlike(const std::function<std::vector<uint32_t>()> &drawing) {
+    std::vector<uint32_t> reference;
+    for (RasterPath path : rasterPaths()) {
+        useRasterPath(path);
+        const std::vector<uint32_t> drawn = drawing();
+        if (path == RasterPath::Reference) {
+            reference = drawn;
+            continue;
+        }
+        EXPECT_EQ(reference.size(), drawn.size());
+        int differing = 0;
+        for (size_t i = 0; i < std::min(reference.size(), drawn.size()); ++i) {
+            if (drawn[i] == reference[i]) continue;
+            if (differing++ < 3)
+                ADD_FAILURE() << rasterPathName(path) << " path, value " << i << ": 0x" << std::hex << drawn[i]
+                              << ", the reference path's 0x" << reference[i];
+        }
+        EXPECT_EQ(0, differing) << "values of the " << rasterPathName(path) << " path that differ from the reference path's";
+    }
+    return reference;
+}
+
+void DisplayTest::draw(PrimitiveType type, const std::vector<Vtx> &vertices) {
     ASSERT_LE(vertices.size(), 4096u);
-    void* data = nullptr;
+    void *data = nullptr;
     ASSERT_EQ(kOk, buffer->lock(0, 0, &data, 0));
     std::memcpy(data, vertices.data(), vertices.size() * sizeof(Vtx));
     ASSERT_EQ(kOk, buffer->unlock());
@@ -46,13 +80,13 @@ std::vector<Vtx> DisplayTest::quad(float x0, float y0, float x1, float y1, uint3
 }
 
 uint32_t DisplayTest::pixel(int x, int y) {
-    Surface* target = nullptr;
+    Surface *target = nullptr;
     device->getRenderTarget(&target);
     return target->readPixel(x, y);
 }
 
 int DisplayTest::countNot(uint32_t background) {
-    Surface* target = nullptr;
+    Surface *target = nullptr;
     device->getRenderTarget(&target);
     int n = 0;
     for (int y = 0; y < target->height(); ++y)
@@ -61,8 +95,8 @@ int DisplayTest::countNot(uint32_t background) {
     return n;
 }
 
-Texture* DisplayTest::makeTexture(int w, int h, Format format, uint32_t (*texel)(int, int)) {
-    Texture* t = nullptr;
+Texture *DisplayTest::makeTexture(int w, int h, Format format, uint32_t (*texel)(int, int)) {
+    Texture *t = nullptr;
     EXPECT_EQ(kOk, device->createTexture(w, h, 1, 0, format, Pool::Managed, &t));
     if (!t) return nullptr;
     LockedRect locked;
@@ -71,21 +105,20 @@ Texture* DisplayTest::makeTexture(int w, int h, Format format, uint32_t (*texel)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) scratch.writePixel(x, y, texel(x, y));
     for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, scratch.data() + y * scratch.pitch(),
+        std::memcpy(static_cast<uint8_t *>(locked.bits) + y * locked.pitch, scratch.data() + y * scratch.pitch(),
                     static_cast<size_t>(w * bytesPerPixel(format)));
     EXPECT_EQ(kOk, t->unlockRect(0));
     return t;
 }
 
-Texture* DisplayTest::makeTexture(int w, int h, const std::vector<uint32_t>& argb) {
-    Texture* t = nullptr;
+Texture *DisplayTest::makeTexture(int w, int h, const std::vector<uint32_t> &argb) {
+    Texture *t = nullptr;
     EXPECT_EQ(kOk, device->createTexture(w, h, 1, 0, Format::A8R8G8B8, Pool::Managed, &t));
     if (!t) return nullptr;
     LockedRect locked;
     EXPECT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
     for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<uint8_t*>(locked.bits) + y * locked.pitch, argb.data() + y * w,
-                    static_cast<size_t>(w) * 4);
+        std::memcpy(static_cast<uint8_t *>(locked.bits) + y * locked.pitch, argb.data() + y * w, static_cast<size_t>(w) * 4);
     EXPECT_EQ(kOk, t->unlockRect(0));
     return t;
 }

@@ -1,11 +1,13 @@
-// A 640 x 480 device in the show's start state (culling off, stage 0 modulating texture and
-// diffuse, alpha from the diffuse colour, linear filters) and helpers to draw vertex lists and read pixels back.
+// A 640 x 480 device in the show's start state (culling off, stage 0 modulating
+// texture and diffuse, alpha from the diffuse colour, linear filters) and
+// helpers to draw vertex lists and read pixels back.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/display/device.h"
@@ -25,22 +27,35 @@ protected:
     explicit DisplayTest(display::DeviceOptions options = {});
     void SetUp() override;
 
-    // Draws the vertices as one list of the given kind through a vertex buffer of stride 32.
-    void draw(display::PrimitiveType type, const std::vector<Vtx>& vertices);
-    void drawTriangles(const std::vector<Vtx>& v) { draw(display::PrimitiveType::TriangleList, v); }
-    // Quad (x0, y0)-(x1, y1) as the two triangles the show's full-screen quads use, u and v 0..1.
+    // The pixel paths this processor runs: the reference path first.
+    static std::vector<display::RasterPath> rasterPaths();
+    // A fresh device in the start state, drawing through `path` (the textures and
+    // states of the last one are gone).
+    void useRasterPath(display::RasterPath path);
+    // Runs `drawing` on a fresh device for every path and expects each path's
+    // result to be the reference path's, bit for bit; returns the reference's
+    // result.
+    std::vector<uint32_t> expectEveryPathAlike(const std::function<std::vector<uint32_t>()> &drawing);
+
+    // Draws the vertices as one list of the given kind through a vertex buffer of
+    // stride 32.
+    void draw(display::PrimitiveType type, const std::vector<Vtx> &vertices);
+    void drawTriangles(const std::vector<Vtx> &v) { draw(display::PrimitiveType::TriangleList, v); }
+    // Quad (x0, y0)-(x1, y1) as the two triangles the show's full-screen quads
+    // use, u and v 0..1.
     std::vector<Vtx> quad(float x0, float y0, float x1, float y1, uint32_t diffuse = 0xFFFFFFFFu) const;
 
     uint32_t pixel(int x, int y);
     // Number of back-buffer pixels whose colour differs from `background`.
     int countNot(uint32_t background);
-    // A texture of the given size and format whose level 0 is filled by `texel(x, y)` (ARGB).
-    display::Texture* makeTexture(int w, int h, display::Format format, uint32_t (*texel)(int, int));
-    display::Texture* makeTexture(int w, int h, const std::vector<uint32_t>& argb);
+    // A texture of the given size and format whose level 0 is filled by `texel(x,
+    // y)` (ARGB).
+    display::Texture *makeTexture(int w, int h, display::Format format, uint32_t (*texel)(int, int));
+    display::Texture *makeTexture(int w, int h, const std::vector<uint32_t> &argb);
 
     display::DeviceOptions options_;
     std::unique_ptr<display::Device> device;
-    display::VertexBuffer* buffer = nullptr;
+    display::VertexBuffer *buffer = nullptr;
 };
 
 // Channel c (0 blue, 1 green, 2 red, 3 alpha) of an ARGB word.

@@ -1,27 +1,26 @@
-// The specialised span loops against the per-pixel path: the same random triangles drawn
-// under the same states must give the same pixels. An alpha test that always passes sends a
-// draw through the per-pixel path without changing what it should draw.
+// The fast loops against the reference path: the same drawing on a device of
+// each path must give the same pixels, bit for bit.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "display_fixture.h"
-#include "platform/display/span_pipeline.h"
 
 using namespace display;
 
 namespace {
 
 struct FastCase {
-    const char* name;
+    const char *name;
     TextureFilter filter;
     TextureAddress address;
-    bool blend;         // source alpha, inverse source alpha
+    bool blend;  // source alpha, inverse source alpha
     bool fog;
-    bool depth;         // LESS test with write
-    bool perspective;   // rhw differs per vertex
-    uint32_t diffuse;   // 0: a random colour per vertex
-    int textureSize;    // square; not a power of two exercises the modulo wrap; 0: no texture
+    bool depth;        // LESS test with write
+    bool perspective;  // rhw differs per vertex
+    uint32_t diffuse;  // 0: a random colour per vertex
+    int textureSize;   // square; not a power of two exercises the modulo wrap; 0:
+                       // no texture
     bool alphaFromTexture;
     bool aligned = false;  // screen-aligned quads, v constant along each row
     Blend srcBlend = Blend::SrcAlpha;
@@ -29,8 +28,10 @@ struct FastCase {
     bool perVertexColours = false;  // with diffuse 0 and no texture: Gouraud, not flat
     bool sparse = false;            // texels mostly of alpha 0, in runs, like a glyph sheet
     bool pixelSized = false;        // aligned quads showing one texel per pixel
-    bool glyph = false;             // a glyph-like texture (ink amid clear margins and rows), magnified from inside its edges
-    bool tilted = false;            // v slightly different at the right corners, as on a clipped quad: some rows cross a texel row
+    bool glyph = false;             // a glyph-like texture (ink amid clear margins and rows),
+                                    // magnified from inside its edges
+    bool tilted = false;            // v slightly different at the right corners, as on a
+                                    // clipped quad: some rows cross a texel row
 };
 
 class FastPathTest : public DisplayTest {
@@ -43,20 +44,22 @@ protected:
     }
     float uniform(float a, float b) { return a + (b - a) * static_cast<float>(next() % 100000u) / 100000.0f; }
 
-    // Screen-aligned quads with u along x and v along y, scaled and offset so that some
-    // wrap past the texture's edge.
-    std::vector<Vtx> alignedQuads(const FastCase& c, int count) {
+    // Screen-aligned quads with u along x and v along y, scaled and offset so
+    // that some wrap past the texture's edge.
+    std::vector<Vtx> alignedQuads(const FastCase &c, int count) {
         std::vector<Vtx> v;
         for (int i = 0; i < count; ++i) {
             const float x0 = uniform(-20, 100), y0 = uniform(-20, 80), x1 = x0 + uniform(5, 60), y1 = y0 + uniform(3, 40);
             float u0 = uniform(-1, 1), u1 = u0 + uniform(0.1f, 2), v0 = uniform(-1, 1), v1 = v0 + uniform(0.1f, 2);
             if (c.glyph) {
                 u0 = uniform(0, 0.3f), u1 = uniform(0.7f, 1), v0 = uniform(0, 0.3f), v1 = uniform(0.7f, 1);
-                // Every other glyph magnified more down than across: its texel rows repeat.
+                // Every other glyph magnified more down than across: its texel rows
+                // repeat.
                 if (i % 2) v1 = v0 + uniform(0.02f, 0.2f);
             }
             if (c.pixelSized) {
-                // Whole-pixel corners and a texel per pixel, from texel corners or centres.
+                // Whole-pixel corners and a texel per pixel, from texel corners or
+                // centres.
                 const float size = static_cast<float>(c.textureSize), shift = (next() % 2) * 0.5f;
                 const float px0 = std::floor(x0), py0 = std::floor(y0);
                 const Vtx corners[4] = {vtx(px0, py0, c.diffuse, shift / size, shift / size),
@@ -66,14 +69,14 @@ protected:
                 for (int k : {0, 1, 2, 0, 2, 3}) v.push_back(corners[k]);
                 continue;
             }
-            // Up to half a texel more or less at the right corners (a bilinear filter tells a
-            // 1/256 texel apart: up to 1/128 there).
+            // Up to half a texel more or less at the right corners (a bilinear filter
+            // tells a 1/256 texel apart: up to 1/128 there).
             const float most = c.filter == TextureFilter::Point ? 0.5f : 1.0f / 128.0f;
             const float tilt = c.tilted ? uniform(-most, most) / static_cast<float>(c.textureSize) : 0.0f;
             const Vtx corners[4] = {vtx(x0, y0, c.diffuse, u0, v0), vtx(x1, y0, c.diffuse, u1, v0 + tilt),
                                     vtx(x1, y1, c.diffuse, u1, v1 + tilt), vtx(x0, y1, c.diffuse, u0, v1)};
-            // Every third quad's halves start from different corners, so they are drawn as
-            // two triangles, whose rows change in length.
+            // Every third quad's halves start from different corners, so they are
+            // drawn as two triangles, whose rows change in length.
             if (i % 3 == 2) {
                 for (int k : {0, 1, 2, 2, 3, 0}) v.push_back(corners[k]);
                 continue;
@@ -83,7 +86,7 @@ protected:
         return v;
     }
 
-    std::vector<Vtx> randomTriangles(const FastCase& c, int count) {
+    std::vector<Vtx> randomTriangles(const FastCase &c, int count) {
         if (c.aligned) return alignedQuads(c, count / 2);
         std::vector<Vtx> v;
         for (int i = 0; i < count; ++i) {
@@ -91,8 +94,7 @@ protected:
             const uint32_t triangleColour = next();
             for (int k = 0; k < 3; ++k) {
                 const uint32_t colour = c.diffuse ? c.diffuse : (c.textureSize || c.perVertexColours) ? next() : triangleColour;
-                Vtx p = vtx(cx + uniform(-30, 30), cy + uniform(-30, 30), colour,
-                            uniform(-1.5f, 2.5f), uniform(-1.5f, 2.5f));
+                Vtx p = vtx(cx + uniform(-30, 30), cy + uniform(-30, 30), colour, uniform(-1.5f, 2.5f), uniform(-1.5f, 2.5f));
                 p.z = z;
                 if (c.perspective) p.rhw = uniform(0.02f, 1.0f);
                 p.specular = next() << 24;
@@ -109,18 +111,16 @@ protected:
         return out;
     }
 
-    // Draws the triangles from a cleared target with the case's states; `perPixel` forces the
-    // general path.
-    std::vector<uint32_t> render(const std::vector<Vtx>& triangles, bool perPixel) {
+    // Draws the triangles from a cleared target with the current states.
+    std::vector<uint32_t> render(const std::vector<Vtx> &triangles) {
         device->clear(kClearTarget | kClearZBuffer, clearColour, 1.0f, 0);
-        device->setRenderState(RenderState::AlphaTestEnable, perPixel ? 1 : 0);
-        device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
         drawTriangles(triangles);
         return snapshot();
     }
 
-    // Point-sampled glyph sheet `t`: alpha from texel x diffuse, blended by source alpha, no depth.
-    void useGlyphStates(display::Texture* t) {
+    // Point-sampled glyph sheet `t`: alpha from texel x diffuse, blended by
+    // source alpha, no depth.
+    void useGlyphStates(display::Texture *t) {
         device->setTexture(0, t);
         for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
             device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Point));
@@ -131,29 +131,6 @@ protected:
         device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
         device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
         device->setRenderState(RenderState::ZEnable, 0);
-    }
-
-    // The pixels the loops drew against those of the per-pixel path (`reference`), from a
-    // target cleared to 0x336699. The per-pixel path derives texel coordinates, colours and fog
-    // through its own interpolation, so a value on a rounding boundary (1/256 texel, a half
-    // step of colour or fog) may round the other way there: a rare difference of one is
-    // expected (`slack`: two where the source colour is squared); anything larger or frequent
-    // is a fault (a missing or extra rounding step, a wrong texel, lane or mask).
-    void expectNearThePerPixelPath(const std::vector<uint32_t>& fast, const std::vector<uint32_t>& reference, int slack) {
-        int drawn = 0, offByOne = 0, wrong = 0;
-        for (size_t i = 0; i < fast.size(); ++i) {
-            if (reference[i] != 0x00336699u) ++drawn;
-            if (fast[i] == reference[i]) continue;
-            if (colourNear(fast[i], reference[i], slack, true)) {
-                ++offByOne;
-            } else if (wrong++ < 3) {
-                ADD_FAILURE() << "pixel " << i % 120 << "," << i / 120 << ": fast 0x" << std::hex << fast[i]
-                              << " per-pixel 0x" << reference[i];
-            }
-        }
-        EXPECT_EQ(0, wrong);
-        EXPECT_LT(offByOne * 100, drawn) << offByOne << " of " << drawn << " pixels differ by one";
-        EXPECT_GT(drawn, 3000) << "the drawing must cover a good part of the area compared";
     }
 
     uint32_t seed = 2463534242u;
@@ -167,124 +144,132 @@ uint32_t noise(int x, int y) {
     return h ^ (h >> 15);
 }
 
-// Runs of clear texels between short strokes, opaque with some soft texels among them.
+// Runs of clear texels between short strokes, opaque with some soft texels
+// among them.
 uint32_t sparse(int x, int y) {
     const uint32_t n = noise(x, y);
     if ((x / 3 + y / 2) % 5 != 0) return n & 0x00FFFFFFu;
     return x % 7 == 0 ? (n | 0x80000000u) : (n | 0xFF000000u);
 }
 
-// A glyph cell: clear rows above and below, clear margins left and right, and strokes of
-// opaque and soft texels with gaps between them.
+// A glyph cell: clear rows above and below, clear margins left and right, and
+// strokes of opaque and soft texels with gaps between them.
 uint32_t glyphCell(int x, int y) {
     if (y < 13 || y >= 50 || x < 9 + (y % 7) || x >= 52 - (y % 5)) return noise(x, y) & 0x00FFFFFFu;
     return sparse(x, y);
 }
 
-TEST_F(FastPathTest, SpanLoopsMatchThePerPixelPath) {
+TEST_F(FastPathTest, SpanLoopsDrawWhatTheReferenceDraws) {
     const FastCase cases[] = {
         {"bilinear blend, white", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true},
         {"bilinear blend, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
-        {"bilinear clamp, opaque", TextureFilter::Linear, TextureAddress::Clamp, false, false, false, false, 0xFFFFFFFFu, 64, true},
-        {"aligned quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true},
-        {"aligned quads, bilinear clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 37, true, true},
-        {"aligned quads, bilinear wrap, npot", TextureFilter::Linear, TextureAddress::Wrap, false, false, false, false, 0xFFFFFFFFu, 37, true, true},
+        {"bilinear clamp, opaque", TextureFilter::Linear, TextureAddress::Clamp, false, false, false, false, 0xFFFFFFFFu, 64,
+         true},
+        {"aligned quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64,
+         true, true},
+        {"aligned quads, bilinear clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false,
+         0xFFFFFFFFu, 37, true, true},
+        {"aligned quads, bilinear wrap, npot", TextureFilter::Linear, TextureAddress::Wrap, false, false, false, false,
+         0xFFFFFFFFu, 37, true, true},
         {"point blend", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
-        {"bilinear fog depth perspective", TextureFilter::Linear, TextureAddress::Wrap, false, true, true, true, 0xFFFFFFFFu, 64, true},
-        {"point fog depth perspective", TextureFilter::Point, TextureAddress::Clamp, false, true, true, true, 0xFFFFFFFFu, 37, true},
+        {"bilinear fog depth perspective", TextureFilter::Linear, TextureAddress::Wrap, false, true, true, true, 0xFFFFFFFFu, 64,
+         true},
+        {"point fog depth perspective", TextureFilter::Point, TextureAddress::Clamp, false, true, true, true, 0xFFFFFFFFu, 37,
+         true},
         {"bilinear blend depth fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0xFFFFFFFFu, 64, true},
         {"tinted diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xC0FF8040u, 64, true},
         {"gouraud diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0, 64, false},
         {"flat colour depth", TextureFilter::Linear, TextureAddress::Wrap, false, false, true, false, 0xFF8040C0u, 0, false},
-        {"flat colour depth, one triangle colour each", TextureFilter::Point, TextureAddress::Wrap, false, false, true, true, 0, 0, false},
-        {"point blend, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80FFC080u, 37, true},
-        {"point blend, translucent tint, depth fog", TextureFilter::Point, TextureAddress::Clamp, true, true, true, true, 0x9040FF80u, 64, true},
-        {"bilinear additive, tint", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xC0FFE0A0u, 64, true, false,
-         Blend::SrcAlpha, Blend::One},
-        {"aligned bilinear additive, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true, true,
-         Blend::SrcAlpha, Blend::One},
+        {"flat colour depth, one triangle colour each", TextureFilter::Point, TextureAddress::Wrap, false, false, true, true, 0,
+         0, false},
+        {"point blend, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80FFC080u, 37,
+         true},
+        {"point blend, translucent tint, depth fog", TextureFilter::Point, TextureAddress::Clamp, true, true, true, true,
+         0x9040FF80u, 64, true},
+        {"bilinear additive, tint", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xC0FFE0A0u, 64,
+         true, false, Blend::SrcAlpha, Blend::One},
+        {"aligned bilinear additive, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu,
+         37, true, true, Blend::SrcAlpha, Blend::One},
         {"point one-one, gouraud", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0, 64, true, false,
          Blend::One, Blend::One},
-        {"bilinear colour-one, fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, false, true, 0xFFFFFFFFu, 64, true, false,
-         Blend::SrcColor, Blend::One},
-        {"aligned bilinear additive, constant alpha", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xC0FFFFFFu, 64, false, true,
-         Blend::SrcAlpha, Blend::One},
-        {"point blend, constant alpha, depth perspective", TextureFilter::Point, TextureAddress::Wrap, true, false, true, true, 0x80FFFFFFu, 37, false},
-        {"aligned point blend, translucent tint", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x70FFFFFFu, 64, true, true},
-        {"aligned point blend, sparse texels", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
-        {"aligned point blend, translucent tint, sparse texels", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x70FFFFFFu, 37, true, true,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
-        {"aligned point additive, sparse texels, npot wrap", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true, true,
-         Blend::SrcAlpha, Blend::One, false, true},
-        {"magnified glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
-        {"magnified glyphs, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x90FFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
-        {"magnified glyphs, additive", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::One, false, false, false, true},
-        {"tilted glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true, true},
-        {"tilted quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, false, true},
-        {"pixel-sized bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, true},
-        {"pixel-sized bilinear one-one, tint", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFF80C0FFu, 64, true, true,
-         Blend::One, Blend::One, false, false, true},
-        {"pixel-sized bilinear additive, sparse texels", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xC0FFFFFFu, 64, true, true,
-         Blend::SrcAlpha, Blend::One, false, true, true},
-        {"pixel-sized bilinear additive, clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 37, false, true,
-         Blend::SrcAlpha, Blend::One, false, false, true},
-        {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0, false},
-        {"untextured gouraud, depth fog perspective", TextureFilter::Point, TextureAddress::Wrap, false, true, true, true, 0, 0, false, false,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, true},
-        {"untextured gouraud blend, depth", TextureFilter::Point, TextureAddress::Wrap, true, false, true, false, 0, 0, false, false,
-         Blend::SrcAlpha, Blend::InvSrcAlpha, true},
+        {"bilinear colour-one, fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, false, true, 0xFFFFFFFFu, 64, true,
+         false, Blend::SrcColor, Blend::One},
+        {"aligned bilinear additive, constant alpha", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false,
+         0xC0FFFFFFu, 64, false, true, Blend::SrcAlpha, Blend::One},
+        {"point blend, constant alpha, depth perspective", TextureFilter::Point, TextureAddress::Wrap, true, false, true, true,
+         0x80FFFFFFu, 37, false},
+        {"aligned point blend, translucent tint", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false,
+         0x70FFFFFFu, 64, true, true},
+        {"aligned point blend, sparse texels", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu,
+         64, true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
+        {"aligned point blend, translucent tint, sparse texels", TextureFilter::Point, TextureAddress::Clamp, true, false, false,
+         false, 0x70FFFFFFu, 37, true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
+        {"aligned point additive, sparse texels, npot wrap", TextureFilter::Point, TextureAddress::Wrap, true, false, false,
+         false, 0xFFFFFFFFu, 37, true, true, Blend::SrcAlpha, Blend::One, false, true},
+        {"magnified glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64,
+         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
+        {"magnified glyphs, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x90FFFFFFu,
+         64, true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
+        {"magnified glyphs, additive", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64,
+         true, true, Blend::SrcAlpha, Blend::One, false, false, false, true},
+        {"tilted glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 64,
+         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true, true},
+        {"tilted quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64,
+         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, false, true},
+        {"pixel-sized bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64,
+         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, true},
+        {"pixel-sized bilinear one-one, tint", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false,
+         0xFF80C0FFu, 64, true, true, Blend::One, Blend::One, false, false, true},
+        {"pixel-sized bilinear additive, sparse texels", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false,
+         0xC0FFFFFFu, 64, true, true, Blend::SrcAlpha, Blend::One, false, true, true},
+        {"pixel-sized bilinear additive, clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false,
+         0x90FFFFFFu, 37, false, true, Blend::SrcAlpha, Blend::One, false, false, true},
+        {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0,
+         false},
+        {"untextured gouraud, depth fog perspective", TextureFilter::Point, TextureAddress::Wrap, false, true, true, true, 0, 0,
+         false, false, Blend::SrcAlpha, Blend::InvSrcAlpha, true},
+        {"untextured gouraud blend, depth", TextureFilter::Point, TextureAddress::Wrap, true, false, true, false, 0, 0, false,
+         false, Blend::SrcAlpha, Blend::InvSrcAlpha, true},
     };
-    for (const FastCase& c : cases) {
+    for (const FastCase &c : cases) {
         SCOPED_TRACE(c.name);
-        Texture* t = c.textureSize ? makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8,
-                                                 c.glyph ? glyphCell : (c.sparse ? sparse : noise))
-                                   : nullptr;
-        device->setTexture(0, t);
-        device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(c.filter));
-        device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(c.filter));
-        device->setTextureStageState(0, TextureStageState::AddressU, static_cast<uint32_t>(c.address));
-        device->setTextureStageState(0, TextureStageState::AddressV, static_cast<uint32_t>(c.address));
-        device->setTextureStageState(0, TextureStageState::AlphaOp,
-                                     static_cast<uint32_t>(c.textureSize && c.alphaFromTexture ? TextureOp::Modulate : TextureOp::SelectArg1));
-        device->setTextureStageState(0, TextureStageState::AlphaArg1, c.alphaFromTexture ? kTaTexture : kTaDiffuse);
-        device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-        device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
-        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(c.srcBlend));
-        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(c.destBlend));
-        device->setRenderState(RenderState::FogEnable, c.fog ? 1 : 0);
-        device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
-        device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);
-        device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
-        device->setRenderState(RenderState::ZWriteEnable, 1);
-
         const std::vector<Vtx> triangles = randomTriangles(c, c.glyph ? 200 : 60);  // glyphs are mostly clear
-        const SpanIsa initial = spanIsa();
-        setSpanIsa(SpanIsa::Sse2);
-        const std::vector<uint32_t> fast = render(triangles, false);
-        // The loops built for AVX2 (where this processor has it) draw exactly the same pixels.
-        if (setSpanIsa(SpanIsa::Avx2)) {
-            EXPECT_EQ(fast, render(triangles, false)) << "AVX2 loops against the baseline loops";
-        }
-        setSpanIsa(initial);
-        const std::vector<uint32_t> reference = render(triangles, true);
-        expectNearThePerPixelPath(fast, reference, c.srcBlend == Blend::SrcColor ? 2 : 1);
-        device->setTexture(0, nullptr);
+        const std::vector<uint32_t> drawn = expectEveryPathAlike([&] {
+            Texture *t = c.textureSize ? makeTexture(c.textureSize, c.textureSize, Format::A8R8G8B8,
+                                                     c.glyph ? glyphCell : (c.sparse ? sparse : noise))
+                                       : nullptr;
+            device->setTexture(0, t);
+            device->setTextureStageState(0, TextureStageState::MinFilter, static_cast<uint32_t>(c.filter));
+            device->setTextureStageState(0, TextureStageState::MagFilter, static_cast<uint32_t>(c.filter));
+            device->setTextureStageState(0, TextureStageState::AddressU, static_cast<uint32_t>(c.address));
+            device->setTextureStageState(0, TextureStageState::AddressV, static_cast<uint32_t>(c.address));
+            device->setTextureStageState(
+                0, TextureStageState::AlphaOp,
+                static_cast<uint32_t>(c.textureSize && c.alphaFromTexture ? TextureOp::Modulate : TextureOp::SelectArg1));
+            device->setTextureStageState(0, TextureStageState::AlphaArg1, c.alphaFromTexture ? kTaTexture : kTaDiffuse);
+            device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+            device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
+            device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(c.srcBlend));
+            device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(c.destBlend));
+            device->setRenderState(RenderState::FogEnable, c.fog ? 1 : 0);
+            device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
+            device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);
+            device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
+            device->setRenderState(RenderState::ZWriteEnable, 1);
+
+            return render(triangles);
+        });
+        EXPECT_GT(drawn.size() - static_cast<size_t>(std::count(drawn.begin(), drawn.end(), 0x00336699u)), 3000u)
+            << "the drawing must cover a good part of the area compared";
     }
 }
 
-TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
-    // Untextured lines with a colour and fog per end (or one colour for both ends), crossing
-    // each other and the target's edges, under the blends and depth modes the show's
-    // wireframes use.
+TEST_F(FastPathTest, LineLoopsDrawWhatTheReferenceDraws) {
+    // Untextured lines with a colour and fog per end (or one colour for both
+    // ends), crossing each other and the target's edges, under the blends and
+    // depth modes the show's wireframes use.
     struct LineCase {
-        const char* name;
+        const char *name;
         bool blend;
         Blend src, dest;
         bool fog;
@@ -298,9 +283,11 @@ TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
         {"opaque, depth test and write, fog", false, Blend::One, Blend::Zero, true, true, Cmp::Less, true},
         {"blended, no depth", true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, Cmp::Less, false},
         {"additive, fog, depth write", true, Blend::SrcAlpha, Blend::One, true, true, Cmp::LessEqual, true},
-        {"colour-one, one colour per line, depth test", true, Blend::SrcColor, Blend::One, false, true, Cmp::LessEqual, false, true},
+        {"colour-one, one colour per line, depth test", true, Blend::SrcColor, Blend::One, false, true, Cmp::LessEqual, false,
+         true},
         {"opaque, one colour per line, depth test and write", false, Blend::One, Blend::Zero, false, true, Cmp::Less, true, true},
-        {"blended, one colour per line, no depth", true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, Cmp::Less, false, true},
+        {"blended, one colour per line, no depth", true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, Cmp::Less, false,
+         true},
     };
     std::vector<Vtx> lines;
     for (int i = 0; i < 300; ++i) {
@@ -311,49 +298,39 @@ TEST_F(FastPathTest, LineLoopsMatchThePerPixelPath) {
             lines.push_back(v);
         }
     }
-    device->setTexture(0, nullptr);
-    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::SelectArg1));
-    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
-    device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
-    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
-    for (const LineCase& c : cases) {
+    for (const LineCase &c : cases) {
         SCOPED_TRACE(c.name);
-        device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
-        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(c.src));
-        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(c.dest));
-        device->setRenderState(RenderState::FogEnable, c.fog ? 1 : 0);
-        device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);
-        device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(c.depthFunc));
-        device->setRenderState(RenderState::ZWriteEnable, c.depthWrite ? 1 : 0);
         std::vector<Vtx> drawn = lines;
         if (c.oneColour)
             for (size_t i = 0; i + 1 < drawn.size(); i += 2) drawn[i + 1].diffuse = drawn[i].diffuse;
-        const auto drawLines = [&](bool perPixel) {
+        const std::vector<uint32_t> result = expectEveryPathAlike([&] {
+            device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::SelectArg1));
+            device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+            device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
+            device->setRenderState(RenderState::AlphaBlendEnable, c.blend ? 1 : 0);
+            device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(c.src));
+            device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(c.dest));
+            device->setRenderState(RenderState::FogEnable, c.fog ? 1 : 0);
+            device->setRenderState(RenderState::ZEnable, c.depth ? 1 : 0);
+            device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(c.depthFunc));
+            device->setRenderState(RenderState::ZWriteEnable, c.depthWrite ? 1 : 0);
             device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 1.0f, 0);
-            device->setRenderState(RenderState::AlphaTestEnable, perPixel ? 1 : 0);
-            // A few lines first, so that the depth test has something to pass or fail.
+            // A few lines first, so that the depth test has something to pass or
+            // fail.
             draw(PrimitiveType::LineList, std::vector<Vtx>(drawn.begin(), drawn.begin() + 100));
             draw(PrimitiveType::LineList, drawn);
             return snapshot();
-        };
-        const SpanIsa initial = spanIsa();
-        setSpanIsa(SpanIsa::Sse2);
-        const std::vector<uint32_t> fast = drawLines(false);
-        if (setSpanIsa(SpanIsa::Avx2)) {
-            EXPECT_EQ(fast, drawLines(false)) << "AVX2 loops against the baseline loops";
-        }
-        setSpanIsa(initial);
-        const std::vector<uint32_t> reference = drawLines(true);
-        expectNearThePerPixelPath(fast, reference, c.src == Blend::SrcColor ? 2 : 1);
+        });
+        EXPECT_GT(std::count_if(result.begin(), result.end(), [](uint32_t p) { return p != 0x00336699u; }), 2000);
     }
-    device->setRenderState(RenderState::AlphaTestEnable, 0);
 }
 
 TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
-    // A point-sampled, blended glyph sheet that starts all clear: the first draw leaves the
-    // target as it was; after ink is written into the texture, the same draw shows it.
+    // A point-sampled, blended glyph sheet that starts all clear: the first draw
+    // leaves the target as it was; after ink is written into the texture, the
+    // same draw shows it.
     std::vector<uint32_t> texels(16 * 16, 0x00FFFFFFu);
-    Texture* t = makeTexture(16, 16, texels);
+    Texture *t = makeTexture(16, 16, texels);
     useGlyphStates(t);
     const std::vector<Vtx> glyph = quad(0, 0, 64, 64);
     device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
@@ -363,7 +340,7 @@ TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
 
     LockedRect locked;
     ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 5 * locked.pitch);
+    uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + 5 * locked.pitch);
     row[11] = 0xFFFFFFFFu;  // one opaque texel, at column 11 of row 5
     ASSERT_EQ(kOk, t->unlockRect(0));
     drawTriangles(glyph);
@@ -373,20 +350,21 @@ TEST_F(FastPathTest, InkWrittenAfterADrawShowsInTheNextOne) {
 }
 
 TEST_F(FastPathTest, RepeatedTexelRowsShowTexelsWrittenBetweenDraws) {
-    // A glyph stretched so that every row of pixels shows the same texel row: the rows after
-    // the first reuse its staged colours, but never those of another draw.
+    // A glyph stretched so that every row of pixels shows the same texel row: the
+    // rows after the first reuse its staged colours, but never those of another
+    // draw.
     std::vector<uint32_t> texels(16 * 16, 0xFFFFFFFFu);
-    Texture* t = makeTexture(16, 16, texels);
+    Texture *t = makeTexture(16, 16, texels);
     useGlyphStates(t);
     std::vector<Vtx> row5 = quad(0, 0, 64, 64);
-    for (Vtx& v : row5) v.v = (5.25f + 0.5f * v.v) / 16.0f;
+    for (Vtx &v : row5) v.v = (5.25f + 0.5f * v.v) / 16.0f;
     device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
     drawTriangles(row5);
     EXPECT_EQ(0xFFFFFFu, pixel(30, 50) & 0xFFFFFFu);
 
     LockedRect locked;
     ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
-    uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + 5 * locked.pitch);
+    uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + 5 * locked.pitch);
     for (int x = 0; x < 16; ++x) row[x] = 0xFFFF0000u;
     ASSERT_EQ(kOk, t->unlockRect(0));
     drawTriangles(row5);
@@ -395,79 +373,84 @@ TEST_F(FastPathTest, RepeatedTexelRowsShowTexelsWrittenBetweenDraws) {
 }
 
 TEST_F(FastPathTest, PictureAtItsOwnSizeShowsTexelsWrittenAfterADraw) {
-    // A bilinear picture shown one texel per pixel, from texel corners (a half-texel blur) and
-    // then from texel centres, before and after its texels change, opaque and then added to
-    // the target at two intensities: the span loops keep filtered rows, and each pixel's share
-    // of an additive blend, between draws, and each draw must match the per-pixel path. The
-    // second intensity's first draw comes at the same offset over the same texels as the last
-    // draw before it. On the back buffer, which keeps no alpha, and on a target that does.
-    Texture* t = makeTexture(64, 48, Format::A8R8G8B8, noise);
-    Texture* withAlpha = nullptr;
-    ASSERT_EQ(kOk, device->createTexture(128, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &withAlpha));
-    Surface *backBuffer = nullptr, *alphaTarget = nullptr;
-    device->getRenderTarget(&backBuffer);
-    withAlpha->getSurfaceLevel(0, &alphaTarget);
-    device->setTexture(0, t);
-    device->setRenderState(RenderState::ZEnable, 0);
-    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
-    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
-    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-    struct Look {
-        bool additive;
-        uint32_t diffuse;
-    };
-    const Look looks[] = {{false, 0xFFFFFFFFu}, {true, 0x90FFFFFFu}, {true, 0x40FFC0FFu}};
-    uint32_t diffuse = 0xFFFFFFFFu;
-    auto picture = [&](float shift) {
-        std::vector<Vtx> q = quad(10, 20, 74, 68, diffuse);
-        for (Vtx& v : q) {
-            v.u += shift / 64.0f;
-            v.v += shift / 48.0f;
-        }
-        return q;
-    };
-    for (Surface* target : {backBuffer, alphaTarget}) {
-        for (const Look& look : looks) {
-            ASSERT_EQ(kOk, device->setRenderTarget(target, nullptr));
-            clearColour = target == backBuffer ? 0xFF336699u : 0x40336699u;
-            for (int change = 0; change < 2; ++change) {
-                device->setRenderState(RenderState::AlphaBlendEnable, look.additive ? 1 : 0);
-                device->setTextureStageState(0, TextureStageState::AlphaOp,
-                                             static_cast<uint32_t>(look.additive ? TextureOp::Modulate : TextureOp::SelectArg1));
-                diffuse = look.diffuse;
-                if (change) {
-                    LockedRect locked;
-                    ASSERT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
-                    for (int y = 0; y < 48; ++y) {
-                        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.bits) + y * locked.pitch);
-                        for (int x = 0; x < 64; ++x) row[x] = ~row[x];
+    // A bilinear picture shown one texel per pixel, from texel corners (a
+    // half-texel blur) and then from texel centres, before and after its texels
+    // change, opaque and then added to the target at two intensities: the span
+    // loops keep filtered rows, and each pixel's share of an additive blend,
+    // between draws, and each draw must match the per-pixel path. The second
+    // intensity's first draw comes at the same offset over the same texels as the
+    // last draw before it. On the back buffer, which keeps no alpha, and on a
+    // target that does.
+    expectEveryPathAlike([&] {
+        std::vector<uint32_t> all;
+        Texture *t = makeTexture(64, 48, Format::A8R8G8B8, noise);
+        Texture *withAlpha = nullptr;
+        EXPECT_EQ(kOk, device->createTexture(128, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &withAlpha));
+        Surface *backBuffer = nullptr, *alphaTarget = nullptr;
+        device->getRenderTarget(&backBuffer);
+        withAlpha->getSurfaceLevel(0, &alphaTarget);
+        device->setTexture(0, t);
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
+        device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+        device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+        struct Look {
+            bool additive;
+            uint32_t diffuse;
+        };
+        const Look looks[] = {{false, 0xFFFFFFFFu}, {true, 0x90FFFFFFu}, {true, 0x40FFC0FFu}};
+        uint32_t diffuse = 0xFFFFFFFFu;
+        auto picture = [&](float shift) {
+            std::vector<Vtx> q = quad(10, 20, 74, 68, diffuse);
+            for (Vtx &v : q) {
+                v.u += shift / 64.0f;
+                v.v += shift / 48.0f;
+            }
+            return q;
+        };
+        for (Surface *target : {backBuffer, alphaTarget}) {
+            for (const Look &look : looks) {
+                EXPECT_EQ(kOk, device->setRenderTarget(target, nullptr));
+                clearColour = target == backBuffer ? 0xFF336699u : 0x40336699u;
+                for (int change = 0; change < 2; ++change) {
+                    device->setRenderState(RenderState::AlphaBlendEnable, look.additive ? 1 : 0);
+                    device->setTextureStageState(
+                        0, TextureStageState::AlphaOp,
+                        static_cast<uint32_t>(look.additive ? TextureOp::Modulate : TextureOp::SelectArg1));
+                    diffuse = look.diffuse;
+                    if (change) {
+                        LockedRect locked;
+                        EXPECT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
+                        for (int y = 0; y < 48; ++y) {
+                            uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + y * locked.pitch);
+                            for (int x = 0; x < 64; ++x) row[x] = ~row[x];
+                        }
+                        EXPECT_EQ(kOk, t->unlockRect(0));
                     }
-                    ASSERT_EQ(kOk, t->unlockRect(0));
-                }
-                // The change comes between two draws at the same offset.
-                const float shifts[2][2] = {{0.0f, 0.5f}, {0.5f, 0.0f}};
-                for (float shift : shifts[change]) {
-                    SCOPED_TRACE(::testing::Message() << (target == backBuffer ? "back buffer" : "target with alpha") << ", diffuse "
-                                                  << std::hex << diffuse << std::dec << ", change " << change << ", shift " << shift);
-                    const std::vector<uint32_t> fast = render(picture(shift), false);
-                    const std::vector<uint32_t> reference = render(picture(shift), true);
-                    EXPECT_EQ(fast, reference);
-                    EXPECT_NE(0x00336699u, fast[30 * 120 + 40]);
+                    // The change comes between two draws at the same offset.
+                    const float shifts[2][2] = {{0.0f, 0.5f}, {0.5f, 0.0f}};
+                    for (float shift : shifts[change]) {
+                        SCOPED_TRACE(::testing::Message()
+                                     << (target == backBuffer ? "back buffer" : "target with alpha") << ", diffuse " << std::hex
+                                     << diffuse << std::dec << ", change " << change << ", shift " << shift);
+                        const std::vector<uint32_t> drawn = render(picture(shift));
+                        EXPECT_NE(0x00336699u, drawn[30 * 120 + 40]);
+                        all.insert(all.end(), drawn.begin(), drawn.end());
+                    }
                 }
             }
         }
-    }
-    device->setTexture(0, nullptr);
+        return all;
+    });
 }
 
 TEST_F(FastPathTest, QuadsInOneListDrawWhatTheirTrianglesDrawOneByOne) {
-    // An upright quad cut in two is drawn as one rectangle when its halves are shaded alike;
-    // the pixels must be those of its two triangles drawn in draws of their own. Halves shaded
-    // differently (colours that are no plane, rhw per corner, fog per corner) must keep their
-    // own planes.
-    Texture* t = makeTexture(32, 32, Format::A8R8G8B8, noise);
+    // An upright quad cut in two is drawn as one rectangle when its halves are
+    // shaded alike; the pixels must be those of its two triangles drawn in draws
+    // of their own. Halves shaded differently (colours that are no plane, rhw per
+    // corner, fog per corner) must keep their own planes.
+    Texture *t = makeTexture(32, 32, Format::A8R8G8B8, noise);
     device->setTexture(0, t);
     device->setRenderState(RenderState::ZEnable, 0);
     device->setRenderState(RenderState::AlphaBlendEnable, 1);
@@ -478,21 +461,28 @@ TEST_F(FastPathTest, QuadsInOneListDrawWhatTheirTrianglesDrawOneByOne) {
     device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
     device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
     struct QuadCase {
-        const char* name;
+        const char *name;
         uint32_t colours[4];  // top left, top right, bottom right, bottom left
         float rhw[4];
-        uint32_t fog[4];      // specular words, fog in the top byte
+        uint32_t fog[4];  // specular words, fog in the top byte
         TextureFilter filter;
     };
     const QuadCase cases[] = {
         {"flat, point-sampled", {0xC0FFFFFFu, 0xC0FFFFFFu, 0xC0FFFFFFu, 0xC0FFFFFFu}, {1, 1, 1, 1}, {}, TextureFilter::Point},
         {"flat, bilinear", {0xFF80C0FFu, 0xFF80C0FFu, 0xFF80C0FFu, 0xFF80C0FFu}, {1, 1, 1, 1}, {}, TextureFilter::Linear},
         {"corner colours", {0xFF000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}, {1, 1, 1, 1}, {}, TextureFilter::Point},
-        {"rhw per corner", {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {1.0f, 0.5f, 0.25f, 0.125f}, {}, TextureFilter::Linear},
-        {"fog per corner", {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {1, 1, 1, 1},
-         {0xFF000000u, 0x00000000u, 0xFF000000u, 0x80000000u}, TextureFilter::Point},
+        {"rhw per corner",
+         {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+         {1.0f, 0.5f, 0.25f, 0.125f},
+         {},
+         TextureFilter::Linear},
+        {"fog per corner",
+         {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+         {1, 1, 1, 1},
+         {0xFF000000u, 0x00000000u, 0xFF000000u, 0x80000000u},
+         TextureFilter::Point},
     };
-    for (const QuadCase& c : cases) {
+    for (const QuadCase &c : cases) {
         SCOPED_TRACE(c.name);
         const bool fog = c.fog[0] != c.fog[1];
         device->setRenderState(RenderState::FogEnable, fog ? 1 : 0);
@@ -508,7 +498,7 @@ TEST_F(FastPathTest, QuadsInOneListDrawWhatTheirTrianglesDrawOneByOne) {
         }
         std::vector<Vtx> list;
         for (int k : {0, 1, 2, 0, 3, 2}) list.push_back(corner[k]);
-        const std::vector<uint32_t> together = render(list, false);
+        const std::vector<uint32_t> together = render(list);
         device->clear(kClearTarget, 0xFF336699u, 1.0f, 0);
         drawTriangles({list[0], list[1], list[2]});
         drawTriangles({list[3], list[4], list[5]});
@@ -522,89 +512,65 @@ TEST_F(FastPathTest, QuadsInOneListDrawWhatTheirTrianglesDrawOneByOne) {
 }
 
 TEST_F(FastPathTest, GlyphsInTheTargetsLastPixelsStayInsideIt) {
-    // Point-sampled, blended glyphs ending at the target's right edge on its last rows, whose
-    // ink starts a few pixels in: their spans neither read nor write past the target (the
-    // sanitizer build sees any access beyond it), and they draw what the per-pixel path draws.
+    // Point-sampled, blended glyphs ending at the target's right edge on its last
+    // rows, whose ink starts a few pixels in: their spans neither read nor write
+    // past the target (the sanitizer build sees any access beyond it), and they
+    // draw what the per-pixel path draws.
     std::vector<uint32_t> texels(16 * 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) texels[y * 16 + x] = x < 5 ? 0x00FFFFFFu : (noise(x, y) | 0xFF000000u);
-    useGlyphStates(makeTexture(16, 16, texels));
-    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
     for (const float width : {10.0f, 9.0f, 11.0f, 13.0f, 30.0f}) {
         SCOPED_TRACE(::testing::Message() << "width " << width);
-        std::vector<uint32_t> drawn[2];
-        for (int perPixel = 0; perPixel < 2; ++perPixel) {
+        const std::vector<uint32_t> drawn = expectEveryPathAlike([&] {
+            useGlyphStates(makeTexture(16, 16, texels));
             device->clear(kClearTarget, 0xFF336699u, 1.0f, 0);
-            device->setRenderState(RenderState::AlphaTestEnable, perPixel);
             drawTriangles(quad(640.0f - width, 470.0f, 640.0f, 480.0f));
+            std::vector<uint32_t> out;
             for (int y = 470; y < 480; ++y)
-                for (int x = 600; x < 640; ++x) drawn[perPixel].push_back(pixel(x, y));
-        }
-        EXPECT_EQ(drawn[1], drawn[0]);
-        EXPECT_NE(drawn[0].back(), drawn[0].front()) << "the glyph's ink must show";
+                for (int x = 600; x < 640; ++x) out.push_back(pixel(x, y));
+            return out;
+        });
+        EXPECT_NE(drawn.back(), drawn.front()) << "the glyph's ink must show";
     }
-    device->setTexture(0, nullptr);
-    device->setRenderState(RenderState::AlphaTestEnable, 0);
 }
 
 TEST_F(FastPathTest, PerspectiveRowsInTheTargetsLastPixelsStayInsideIt) {
-    // Perspective-correct, bilinear, fogged, depth-tested quads ending at the target's right
-    // edge on its last rows, a few pixels to a few eight-pixel steps wide: the loops go eight
-    // pixels at a time where more than four are left and must stop at the target's end (the
-    // sanitizer build sees any access beyond it). Both instruction sets draw the same pixels,
-    // and near what the per-pixel path draws.
-    device->setTexture(0, makeTexture(64, 64, Format::A8R8G8B8, noise));
-    for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
-        device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Linear));
-    device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(TextureOp::Modulate));
-    device->setRenderState(RenderState::FogEnable, 1);
-    device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
-    device->setRenderState(RenderState::ZEnable, 1);
-    device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
-    device->setRenderState(RenderState::ZWriteEnable, 1);
-    device->setRenderState(RenderState::AlphaFunc, static_cast<uint32_t>(Cmp::Always));
-    const SpanIsa initial = spanIsa();
+    // Perspective-correct, bilinear, fogged, depth-tested quads ending at the
+    // target's right edge on its last rows, a few pixels to a few eight-pixel
+    // steps wide: the loops go eight pixels at a time where more than four are
+    // left and must stop at the target's end (the sanitizer build sees any access
+    // beyond it), and they draw what the reference path draws.
     for (const float width : {5.0f, 6.5f, 7.0f, 9.0f, 13.0f, 14.0f, 30.0f}) {
         SCOPED_TRACE(::testing::Message() << "width " << width);
         std::vector<Vtx> triangles = quad(640.0f - width, 462.0f, 640.0f, 480.0f);
-        // Corners: top left, top right, bottom right, bottom left; each its own colour, depth,
-        // rhw, fog and texel.
+        // Corners: top left, top right, bottom right, bottom left; each its own
+        // colour, depth, rhw, fog and texel.
         const float rhw[4] = {1.0f, 0.25f, 0.6f, 0.8f}, z[4] = {0.2f, 0.7f, 0.5f, 0.3f};
         const float u[4] = {0.1f, 2.3f, 1.9f, 0.2f}, v[4] = {0.2f, 0.4f, 2.6f, 2.1f};
         const uint32_t colours[4] = {0xFFFF8040u, 0xFF40FF80u, 0xFF8040FFu, 0xFFFFFFFFu};
-        for (Vtx& corner : triangles) {
+        for (Vtx &corner : triangles) {
             const bool right = corner.x == 640.0f, bottom = corner.y == 480.0f;
             const int k = bottom ? (right ? 2 : 3) : (right ? 1 : 0);
             corner.rhw = rhw[k], corner.z = z[k], corner.u = u[k], corner.v = v[k], corner.diffuse = colours[k];
             corner.specular = (64u + 60u * static_cast<uint32_t>(k)) << 24;
         }
-        std::vector<uint32_t> drawn[3];  // baseline loops, AVX2 loops, per-pixel path
-        for (int run = 0; run < 3; ++run) {
-            if (run == 1 && !setSpanIsa(SpanIsa::Avx2)) {
-                drawn[1] = drawn[0];
-                continue;
-            }
-            if (run == 0) setSpanIsa(SpanIsa::Sse2);
+        const std::vector<uint32_t> drawn = expectEveryPathAlike([&] {
+            device->setTexture(0, makeTexture(64, 64, Format::A8R8G8B8, noise));
+            device->setRenderState(RenderState::FogEnable, 1);
+            device->setRenderState(RenderState::FogColor, 0x0099B3CCu);
+            device->setRenderState(RenderState::ZEnable, 1);
+            device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::Less));
+            device->setRenderState(RenderState::ZWriteEnable, 1);
             device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 1.0f, 0);
-            device->setRenderState(RenderState::AlphaTestEnable, run == 2 ? 1 : 0);
             drawTriangles(triangles);
+            std::vector<uint32_t> out;
             for (int y = 460; y < 480; ++y)
-                for (int x = 590; x < 640; ++x) drawn[run].push_back(pixel(x, y));
-        }
-        setSpanIsa(initial);
-        EXPECT_EQ(drawn[0], drawn[1]) << "AVX2 loops against the baseline loops";
-        int far = 0, lit = 0;
-        for (size_t i = 0; i < drawn[0].size(); ++i) {
-            lit += drawn[2][i] != 0xFF336699u;
-            far += colourNear(drawn[0][i], drawn[2][i], 1, true) ? 0 : 1;
-        }
-        EXPECT_EQ(0, far) << "pixels far from the per-pixel path's";
-        EXPECT_GT(lit, 10) << "the triangle must show";
+                for (int x = 590; x < 640; ++x) out.push_back(pixel(x, y));
+            return out;
+        });
+        EXPECT_GT(std::count_if(drawn.begin(), drawn.end(), [](uint32_t p) { return p != 0x00336699u; }), 10)
+            << "the triangle must show";
     }
-    device->setTexture(0, nullptr);
-    device->setRenderState(RenderState::AlphaTestEnable, 0);
-    device->setRenderState(RenderState::FogEnable, 0);
-    device->setRenderState(RenderState::ZEnable, 0);
 }
 
 }  // namespace

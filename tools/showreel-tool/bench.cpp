@@ -24,7 +24,7 @@ namespace {
 const CommandText kBench = {
     "bench",
     "bench [--from T] [--to T] [--step S] [--repeat N] [--cpu] [--script FILE] [--data DIR] "
-    "[--size WxH]",
+    "[--size WxH] [--raster PATH]",
     "Draws frames of the show without writing them and reports the speed.\n"
     "  --from T            first frame time (default 0)\n"
     "  --to T              last frame time (default: the script's exit time)\n"
@@ -32,7 +32,7 @@ const CommandText kBench = {
     "  --repeat N          run the range N times (default 1)\n"
     "  --cpu               time frames by the processor time of the drawing thread instead\n"
     "                      of the wall clock (steadier when other programs share the machine)\n"
-    "  --script FILE, --data DIR, --size WxH   as for render\n"
+    "  --script FILE, --data DIR, --size WxH, --raster PATH   as for render\n"
     "The last line reads: fps=<mean> p50_ms=<median> p99_ms=<99th percentile>\n"
     "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory>\n"};
 

@@ -26,7 +26,7 @@ int usage(std::FILE* out = stderr, int exitCode = kExitUsage) {
     for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
     std::fprintf(out,
                  "render, capture, bench and play also take --script FILE, --data DIR and "
-                 "--size WxH;\nCOMMAND --help describes each.\n");
+                 "--size WxH and --raster PATH;\nCOMMAND --help describes each.\n");
     return exitCode;
 }
 

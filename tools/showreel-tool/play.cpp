@@ -27,11 +27,11 @@ namespace {
 
 const CommandText kPlay = {
     "play",
-    "play [--window] [--start T] [--script FILE] [--data DIR] [--size WxH]",
+    "play [--window] [--start T] [--script FILE] [--data DIR] [--size WxH] [--raster PATH]",
     "Plays the show as the player does, until Escape, closing the window or the exit time.\n"
     "  --window            a window of the screen size instead of full screen\n"
     "  --start T           start at DemoTime T (default 0); the music joins at that point\n"
-    "  --script FILE, --data DIR, --size WxH   as for render\n"};
+    "  --script FILE, --data DIR, --size WxH, --raster PATH   as for render\n"};
 
 // The Demo seen through a clock that starts at `start` instead of 0.
 class LateStartShow : public Show {
@@ -88,6 +88,7 @@ int runPlay(const ToolArguments& arguments) {
     settings.fullscreen = !options.has("--window");
     settings.width = show.width;
     settings.height = show.height;
+    settings.rasterPath = show.rasterPath;
     windowing::WindowOptions windowOptions;
     windowOptions.fullscreen = settings.fullscreen;
     windowOptions.width = settings.width;

@@ -11,6 +11,7 @@ const std::vector<OptionSpec> kShowOptionSpecs = {
     {"--script", true},
     {"--data", true},
     {"--size", true},
+    {"--raster", true},
 };
 
 const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
@@ -75,6 +76,10 @@ bool readShowOptions(const ParsedOptions& options, ShowOptions& show, std::strin
     if (options.has("--data")) show.dataFolder = options.value("--data");
     if (options.has("--size") && !parseSize(options.value("--size"), show.width, show.height)) {
         *problem = "--size must be WxH, from 64x48 up to 8192x8192: " + options.value("--size");
+        return false;
+    }
+    if (options.has("--raster") && !display::parseRasterPath(options.value("--raster").c_str(), show.rasterPath)) {
+        *problem = "--raster must be auto, reference, baseline or avx2: " + options.value("--raster");
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "platform/display/device.h"
 
 // One option a command accepts: its name ("--out") and whether a value follows it.
 struct OptionSpec {
@@ -56,6 +57,7 @@ struct ShowOptions {
     std::string dataFolder;  // empty: the working folder
     int width = 640;
     int height = 480;
+    display::RasterPath rasterPath = display::RasterPath::Auto;  // --raster
 };
 
 constexpr int kMinimumWidth = 64;

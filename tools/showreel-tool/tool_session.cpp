@@ -62,6 +62,7 @@ int ToolSession::open(const ShowOptions& options) {
     settings.fullscreen = false;
     settings.width = options.width;
     settings.height = options.height;
+    settings.rasterPath = options.rasterPath;
     if (display::failed(createDevice(nullptr, settings))) {
         std::fprintf(stderr, "showreel-tool: the display device cannot be created at %dx%d\n",
                      options.width, options.height);

@@ -24,6 +24,7 @@ Device::Device(const DeviceOptions& options) : options_(options), impl_(std::mak
     if (!isBackBufferFormat(options_.backBufferFormat)) options_.backBufferFormat = Format::X8R8G8B8;
     if (!isDepthFormat(options_.depthFormat)) options_.depthFormat = Format::D24S8;
     if (options_.maxTextureWidth <= 0) options_.maxTextureWidth = 4096;
+    options_.rasterPath = resolveRasterPath(options_.rasterPath);
 
     Impl& d = *impl_;
     auto makeSurface = [&](Format format, uint32_t usage) {

@@ -5,6 +5,11 @@
 // texture stage 0, vertex fog, alpha test, depth test and blending. The device owns every
 // resource it creates until it is destroyed; callers hold plain pointers and never free them.
 // Results are 0 on success and negative on failure (kOk, kFail, kInvalidCall, kOutOfMemory).
+//
+// Any vertex is safe to draw: a primitive with a vertex whose x, y, z or rhw is not finite
+// (NaN or infinite) is dropped whole; texture coordinates are clamped (NaN reads as 0, the
+// rest is kept within +-2^20). Every other value, however large or small, is drawn as it
+// stands, and nothing is ever read or written outside a surface or a texture.
 #pragma once
 
 #include <array>
@@ -337,6 +342,19 @@ public:
 // stream source), applied and captured as a whole.
 class StateBlock;
 
+// Which pixels path draws. The reference path works every pixel on its own by the device's
+// rules (raster_rules.h) and defines them; the baseline (SSE2) and AVX2 loops are fast paths
+// that give exactly its bits. Auto takes the environment variable SHOWREEL_RASTER (the same
+// words: auto, reference, baseline, avx2) when it is set, else the best path this processor
+// runs. AVX2 on a processor without it falls back to the baseline loops.
+enum class RasterPath : uint32_t { Auto, Reference, Baseline, Avx2 };
+
+// "auto", "reference", "baseline", "avx2" to a path; false for any other word.
+bool parseRasterPath(const char* word, RasterPath& path);
+const char* rasterPathName(RasterPath path);
+// The path a device made with `requested` draws with: never Auto.
+RasterPath resolveRasterPath(RasterPath requested);
+
 struct DeviceOptions {
     int width = 640;
     int height = 480;
@@ -345,6 +363,7 @@ struct DeviceOptions {
     bool smallMemory = false;            // report 2 MB of texture memory
     bool refuseRenderTargetTextures = false;
     int maxTextureWidth = 4096;
+    RasterPath rasterPath = RasterPath::Auto;
 };
 
 // A freshly made device holds the fixed-function defaults: depth test on (LESSEQUAL, with
@@ -360,6 +379,8 @@ public:
     Device& operator=(const Device&) = delete;
 
     const DeviceOptions& options() const { return options_; }
+    // The path this device draws with (options().rasterPath resolved when it was made).
+    RasterPath rasterPath() const { return options_.rasterPath; }
 
     // Frames.
     int beginScene();

@@ -1,6 +1,8 @@
 // drawPrimitive: resolves the states into a RasterState, reads the vertices of the stream and
 // hands each primitive to the rasteriser.
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "platform/display/device.h"
@@ -30,6 +32,19 @@ bool layoutOf(uint32_t fvf, VertexLayout& layout) {
     return true;
 }
 
+// A texture coordinate as the rasteriser takes it: NaN reads as 0 and the rest is kept within
+// +-2^20 (a million repeats of any texture), so that the coordinate planes stay finite.
+float boundedCoordinate(float c) {
+    constexpr float kLimit = 1048576.0f;
+    if (std::isnan(c)) return 0.0f;
+    return std::clamp(c, -kLimit, kLimit);
+}
+
+// Whether the rasteriser can place a vertex: its position, depth and rhw are all finite.
+bool placeable(const RasterVertex& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw);
+}
+
 RasterVertex readVertex(const uint8_t* p, const VertexLayout& layout) {
     RasterVertex v;
     float xyzw[4];
@@ -50,8 +65,8 @@ RasterVertex readVertex(const uint8_t* p, const VertexLayout& layout) {
     if (layout.uv >= 0) {
         float uv[2];
         std::memcpy(uv, p + layout.uv, sizeof uv);
-        v.u = uv[0];
-        v.v = uv[1];
+        v.u = boundedCoordinate(uv[0]);
+        v.v = boundedCoordinate(uv[1]);
     }
     return v;
 }
@@ -80,11 +95,8 @@ StageSource sourceOf(uint32_t op, uint32_t arg1, uint32_t arg2, bool textured) {
 
 }  // namespace
 
-void resolveRasterState(const Device& device, const StateSet& st, Surface& colour, Surface* depth,
-                        const Rect& viewport, RasterState& out);
-
-void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surface* depth,
-                        const Rect& viewport, RasterState& s) {
+void resolveRasterState(RasterPath path, const StateSet& st, Surface& colour, Surface* depth, const Rect& viewport,
+                        RasterState& s) {
     using RS = RenderState;
     auto rs = [&](RS state) { return st.render[static_cast<size_t>(state)]; };
     auto ts = [&](TextureStageState state) { return st.stage[0][static_cast<size_t>(state)]; };
@@ -143,7 +155,7 @@ void resolveRasterState(const Device&, const StateSet& st, Surface& colour, Surf
         if (!s.texture.linear && usesTexel(s.alphaSource) && alphaWeighted) s.texture.rowInk = texture->rowInk();
         if (s.texture.linear) s.texture.shifted = texture->shiftedTexels();
     }
-    chooseFastPath(s);
+    chooseFastPath(s, path);
 }
 
 int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCount) {
@@ -169,7 +181,7 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
     if (lastByte > st.streamBuffer->length()) return kInvalidCall;
 
     RasterState s;
-    resolveRasterState(*this, st, *d.colourTarget, d.depthTarget, d.viewport, s);
+    resolveRasterState(options_.rasterPath, st, *d.colourTarget, d.depthTarget, d.viewport, s);
     const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
     auto vertexAt = [&](uint64_t i) { return readVertex(base + i * static_cast<uint64_t>(stride), layout); };
     uint64_t covered = 0;
@@ -178,18 +190,33 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
         // Two at a time: quads come as two triangles, which may be drawn as one.
         for (; p + 1 < primitiveCount; p += 2) {
             RasterVertex pair[6];
-            for (int i = 0; i < 6; ++i) pair[i] = vertexAt(static_cast<uint64_t>(p) * 3 + static_cast<uint64_t>(i));
-            covered += rasteriseTrianglePair(s, pair);
+            bool placed = true;
+            for (int i = 0; i < 6; ++i) {
+                pair[i] = vertexAt(static_cast<uint64_t>(p) * 3 + static_cast<uint64_t>(i));
+                placed = placed && placeable(pair[i]);
+            }
+            if (placed) {
+                covered += rasteriseTrianglePair(s, pair);
+                continue;
+            }
+            for (int t = 0; t < 2; ++t)
+                if (placeable(pair[3 * t]) && placeable(pair[3 * t + 1]) && placeable(pair[3 * t + 2]))
+                    covered += rasteriseTriangle(s, pair[3 * t], pair[3 * t + 1], pair[3 * t + 2]);
         }
     }
     for (; p < primitiveCount; ++p) {
         const uint64_t first = static_cast<uint64_t>(p) * static_cast<uint64_t>(perPrimitive);
+        RasterVertex v[3];
+        bool placed = true;
+        for (int i = 0; i < perPrimitive; ++i) {
+            v[i] = vertexAt(first + static_cast<uint64_t>(i));
+            placed = placed && placeable(v[i]);
+        }
+        if (!placed) continue;
         switch (type) {
-            case PrimitiveType::PointList: covered += rasterisePoint(s, vertexAt(first)); break;
-            case PrimitiveType::LineList: covered += rasteriseLine(s, vertexAt(first), vertexAt(first + 1)); break;
-            case PrimitiveType::TriangleList:
-                covered += rasteriseTriangle(s, vertexAt(first), vertexAt(first + 1), vertexAt(first + 2));
-                break;
+            case PrimitiveType::PointList: covered += rasterisePoint(s, v[0]); break;
+            case PrimitiveType::LineList: covered += rasteriseLine(s, v[0], v[1]); break;
+            case PrimitiveType::TriangleList: covered += rasteriseTriangle(s, v[0], v[1], v[2]); break;
         }
     }
     d.colourTarget->markChanged();

@@ -46,15 +46,44 @@ struct TextureView {
 
 struct RasterState;
 struct RasterVertex;
-struct Planes;
-struct LineSteps;
+
+// Scalar attribute slots of a plane set.
+enum Attr : int { kAttrZ, kAttrW, kAttrFog, kAttrS, kAttrT, kAttrCount };
+
+// Every attribute of a triangle as a plane over the screen:
+// value(x, y) = at0 + dx (x - x0) + dy (y - y0). Colours, fog, s and t are multiplied by the
+// interpolated rhw when the triangle is perspective-correct; z is in stored depth units; s and t
+// are in texels. Colours are kept in memory order (blue, green, red, alpha), 0..255.
+struct Planes {
+    float x0, y0;
+    float at0[kAttrCount];
+    float dx[kAttrCount];
+    float dy[kAttrCount];
+    alignas(16) float colourAt0[4];
+    alignas(16) float colourDx[4];
+    alignas(16) float colourDy[4];
+};
+
+// The pixels of a line: `count` steps along the major axis from `major0`; at step k the minor
+// coordinate is ceil(minor0 + dMinor k - 0.5) and the line parameter t0 + dt k, limited to
+// [0, 1], mixes the two vertices' attributes.
+struct LineSteps {
+    int count;
+    bool xMajor;
+    int major0;
+    double minor0;
+    double dMinor;
+    double t0, dt;
+};
+
 // The covered pixels x0 .. x1 of row y.
 struct SpanRow {
     int y, x0, x1;
 };
 // Draws `count` rows of one triangle, in order; what the rows share is worked out once.
 using SpanFn = void (*)(const RasterState& s, const Planes& p, const SpanRow* rows, int count);
-using LineFn = void (*)(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& steps);
+// Draws the steps of a line; returns how many landed inside the viewport.
+using LineFn = uint64_t (*)(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& steps);
 
 struct RasterState {
     // Colour target.
@@ -87,13 +116,12 @@ struct RasterState {
 
     Cull cull = Cull::None;
 
-    // The specialised loops for these states, or null for the general per-pixel path.
+    // The specialised loops for these states, or null for the reference path.
     // spans[gouraud][perspective]: chosen per triangle from its vertices.
     SpanFn spans[2][2] = {{nullptr, nullptr}, {nullptr, nullptr}};
     LineFn line = nullptr;
     // ANDed into every 32-bit pixel written (X8R8G8B8 keeps a zero top byte).
     uint32_t writeMask = 0xFFFFFFFFu;
-    float fogFactorScale = 1.0f / 255.0f;
 };
 
 // One vertex as the rasteriser reads it. Colours and fog are 0..255.
@@ -102,14 +130,6 @@ struct RasterVertex {
     float r, g, b, a;
     float fog;
     float u, v;
-};
-
-// A fragment on its way through the pixel operations: colours 0..255, depth already quantised.
-struct Fragment {
-    float r, g, b, a;
-    float fog;
-    float u, v;
-    float z;
 };
 
 // Each returns the number of pixels it covered inside the viewport.

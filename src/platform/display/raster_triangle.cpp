@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/display/pixel_ops.h"
 #include "platform/display/raster_state.h"
+#include "platform/display/reference_path.h"
 #include "platform/display/span_pipeline.h"
 
 namespace display {
@@ -123,25 +123,6 @@ struct Gradient {
     }
 };
 
-void drawGeneralSpan(const RasterState& s, const Planes& p, bool perspective, int y, int left, int right) {
-    const float fy = static_cast<float>(y) - p.y0;
-    auto at = [&](float at0, float dx, float dy, float fx) { return at0 + dx * fx + dy * fy; };
-    for (int x = left; x <= right; ++x) {
-        const float fx = static_cast<float>(x) - p.x0;
-        const float inv = perspective ? 1.0f / at(p.at0[kAttrW], p.dx[kAttrW], p.dy[kAttrW], fx) : 1.0f;
-        Fragment f;
-        f.z = std::nearbyint(std::min(std::max(at(p.at0[kAttrZ], p.dx[kAttrZ], p.dy[kAttrZ], fx), 0.0f), s.depthScale));
-        f.b = at(p.colourAt0[0], p.colourDx[0], p.colourDy[0], fx) * inv;
-        f.g = at(p.colourAt0[1], p.colourDx[1], p.colourDy[1], fx) * inv;
-        f.r = at(p.colourAt0[2], p.colourDx[2], p.colourDy[2], fx) * inv;
-        f.a = at(p.colourAt0[3], p.colourDx[3], p.colourDy[3], fx) * inv;
-        f.fog = at(p.at0[kAttrFog], p.dx[kAttrFog], p.dy[kAttrFog], fx) * inv;
-        f.u = at(p.at0[kAttrS], p.dx[kAttrS], p.dy[kAttrS], fx) * inv / static_cast<float>(std::max(s.texture.width, 1));
-        f.v = at(p.at0[kAttrT], p.dx[kAttrT], p.dy[kAttrT], fx) * inv / static_cast<float>(std::max(s.texture.height, 1));
-        shadeFragment(s, f, x, y);
-    }
-}
-
 // The corners of a triangle in clockwise order, or false when it is degenerate or culled.
 struct Corners {
     const RasterVertex* a;
@@ -161,10 +142,11 @@ bool clockwiseCorners(const RasterState& s, const RasterVertex& in0, const Raste
     return true;
 }
 
-// A triangle's attribute planes and the loop that draws its spans (null: pixel by pixel).
+// A triangle's attribute planes and the loop that draws its spans (null: the reference path).
 struct Shading {
     Planes p;
     SpanFn span = nullptr;
+    bool gouraud = false;
     bool perspective = false;
 };
 
@@ -178,6 +160,7 @@ Shading shadingOf(const RasterState& s, const Corners& k) {
     const double wa = perspective ? a.rhw : 1.0, wb = perspective ? b.rhw : 1.0, wc = perspective ? c.rhw : 1.0;
 
     Shading out;
+    out.gouraud = gouraud;
     out.perspective = perspective;
     Planes& p = out.p;
     p.x0 = a.x;
@@ -214,8 +197,6 @@ Shading shadingOf(const RasterState& s, const Corners& k) {
         }
     }
     out.span = s.spans[gouraud ? 1 : 0][perspective ? 1 : 0];
-    // The general path divides every colour by rhw: give it colours times rhw.
-    if (!gouraud && perspective && !out.span) colourPlanes();
     return out;
 }
 
@@ -223,7 +204,7 @@ Shading shadingOf(const RasterState& s, const Corners& k) {
 bool sameShading(const Shading& x, const Shading& y) {
     const Planes &p = x.p, &q = y.p;
     const auto same = [](const auto& u, const auto& v) { return std::memcmp(&u, &v, sizeof u) == 0; };
-    return x.span == y.span && x.perspective == y.perspective && same(p.x0, q.x0) && same(p.y0, q.y0) && same(p.at0, q.at0) &&
+    return x.span == y.span && x.gouraud == y.gouraud && x.perspective == y.perspective && same(p.x0, q.x0) && same(p.y0, q.y0) && same(p.at0, q.at0) &&
            same(p.dx, q.dx) && same(p.dy, q.dy) && same(p.colourAt0, q.colourAt0) && same(p.colourDx, q.colourDx) &&
            same(p.colourDy, q.colourDy);
 }
@@ -241,7 +222,7 @@ public:
         if (left > right) return;
         covered_ += static_cast<uint64_t>(right - left + 1);
         if (!shading_.span) {
-            drawGeneralSpan(s_, shading_.p, shading_.perspective, y, left, right);
+            referenceSpan(s_, shading_.p, shading_.gouraud, shading_.perspective, y, left, right);
             return;
         }
         batch_[batched_++] = SpanRow{y, left, right};

@@ -37,9 +37,13 @@ const uint32_t* ShiftedTexels::row(const TextureView& t, int y0, int fx, int fy)
     // A row of mixed columns holds every column the filter reads, one spare each side.
     if (width_ + 2 * kRowSlack > MixedColumns::kMost || y0 < -1 || y0 >= height_) return nullptr;
     if (texels_.empty()) texels_.resize(stride() * (static_cast<size_t>(height_) + 1));
-    if (fx != fx_ || fy != fy_) {
+    // Rows filtered under other fractions or other addressing (which decides the texels past
+    // each edge) are stale.
+    const int addressing = (t.clampU ? 1 : 0) | (t.clampV ? 2 : 0);
+    if (fx != fx_ || fy != fy_ || addressing != addressing_) {
         fx_ = fx;
         fy_ = fy;
+        addressing_ = addressing;
         if (++stamp_ == 0) {
             std::fill(rowStamps_.begin(), rowStamps_.end(), 0);
             std::fill(derivedStamps_.begin(), derivedStamps_.end(), 0);

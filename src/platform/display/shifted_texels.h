@@ -21,7 +21,7 @@ public:
     // addressing) at fractions fx, fy (0..255): entry x0 + 1 holds the bilinear filter of the
     // texel at raw column x0 (-1 .. width - 1) and its neighbours, the same value bit for bit
     // as the quad filter gives. Rows are filtered when first asked for and kept until the
-    // texels or the fractions change. Null when the texture is too wide.
+    // texels, the fractions or the addressing change. Null when the texture is too wide.
     const uint32_t* row(const TextureView& t, int y0, int fx, int fy);
 
     // Works `count` filtered texels into as many derived values (a multiple of four).
@@ -40,6 +40,7 @@ private:
     uint64_t generation_ = 0;
     int width_ = 0, height_ = 0;
     int fx_ = -1, fy_ = -1;
+    int addressing_ = -1;                // clamped in u (1) and in v (2)
     uint32_t stamp_ = 1;                 // rows filtered with the present texels and fractions
     std::vector<uint32_t> rowStamps_;    // per row: the stamp it was filtered under
     std::vector<uint32_t> texels_;       // (width + 1) x (height + 1)

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/display/pixel_formats.h"
+#include "platform/display/raster_rules.h"
 #include "platform/display/shifted_texels.h"
 #include "platform/display/span_lanes.h"
 #include "platform/display/span_pipeline.h"
@@ -22,182 +23,55 @@ namespace display {
 
 namespace {
 
-// ceil for values well inside the int range, without a library call.
-inline int ceilToInt(double v) {
-    const int i = static_cast<int>(v);
-    return i < v ? i + 1 : i;
-}
-
-// Rounds to nearest (SSE conversion).
-inline int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+using rules::roundToInt;
 
 // Interpolated colours and fog factors held at 0..255 and rounded to whole steps, as an
 // 8-bit iterator holds them.
 inline __m128i wholeStepsInt(__m128 v) {
     return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
 }
-inline __m128 wholeSteps(__m128 v) { return _mm_cvtepi32_ps(wholeStepsInt(v)); }
-
-// Rounds to the nearest whole number (values well inside the int range).
-inline __m128 rounded(__m128 v) { return _mm_cvtepi32_ps(_mm_cvtps_epi32(v)); }
-
-inline __m128 unpackArgb(uint32_t argb) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(argb));
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
-}
-
-// Rounds and saturates each channel to 0..255.
-inline uint32_t packArgb(__m128 c) {
-    const __m128i i = _mm_cvtps_epi32(c);
-    const __m128i w = _mm_packs_epi32(i, i);
-    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
-}
-
-// s in texels to 1/256 texel units, rounded to nearest, kept inside the int range.
-inline int fixedTexel(float s) { return roundToInt(std::min(std::max(s, -4.0e6f), 4.0e6f) * 256.0f); }
-
-[[gnu::always_inline]] inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
-    const uint32_t iw = 256 - w;
-    const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
-    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
-    return rb | ag;
-}
-
-template <TexMode Tex>
-[[gnu::always_inline]] inline uint32_t fetchFixed(const TextureView& t, int fs, int ft) {
-    if constexpr (Tex == TexMode::Point) {
-        const int x = addressLane(fs >> 8, t.width, t.wrapMaskU, t.clampU);
-        const int y = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
-        return t.texels[y * t.width + x];
-    } else {
-        const int sx = fs - 128, sy = ft - 128;
-        const int x0 = sx >> 8, y0 = sy >> 8;
-        const uint32_t fx = static_cast<uint32_t>(sx & 255), fy = static_cast<uint32_t>(sy & 255);
-        const int xa = addressLane(x0, t.width, t.wrapMaskU, t.clampU);
-        const int xb = addressLane(x0 + 1, t.width, t.wrapMaskU, t.clampU);
-        const int ya = addressLane(y0, t.height, t.wrapMaskV, t.clampV);
-        const int yb = addressLane(y0 + 1, t.height, t.wrapMaskV, t.clampV);
-        const uint32_t* rowA = t.texels + ya * t.width;
-        const uint32_t* rowB = t.texels + yb * t.width;
-        return lerpArgb(lerpArgb(rowA[xa], rowB[xa], fy), lerpArgb(rowA[xb], rowB[xb], fy), fx);
-    }
-}
-
-template <TexMode Tex>
-[[gnu::always_inline]] inline uint32_t fetchTexel(const TextureView& t, float s, float r) {
-    return fetchFixed<Tex>(t, fixedTexel(s), fixedTexel(r));
-}
-
-inline __m128 stageValue(StageSource source, __m128 texel, __m128 diffuse) {
-    switch (source) {
-        case StageSource::Texel: return texel;
-        case StageSource::TexelDiffuse: return rounded(_mm_mul_ps(_mm_mul_ps(texel, diffuse), _mm_set1_ps(1.0f / 255.0f)));
-        case StageSource::One: return _mm_set1_ps(255.0f);
-        default: return diffuse;
-    }
-}
-
-inline bool depthCompare(Cmp func, float value, float stored) {
-    switch (func) {
-        case Cmp::LessEqual: return value <= stored;
-        case Cmp::Less: return value < stored;
-        case Cmp::Always: return true;
-        case Cmp::Never: return false;
-        case Cmp::Equal: return value == stored;
-        case Cmp::Greater: return value > stored;
-        case Cmp::NotEqual: return value != stored;
-        case Cmp::GreaterEqual: return value >= stored;
-    }
-    return true;
-}
+// s in texels to 1/256 texel units, as the rules round it.
+inline int fixedTexel(float s) { return rules::texelCoordinate(s); }
 
 template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
 struct Pipeline {
-    // Depth test (and write) of one pixel; z in stored units, not yet rounded.
-    [[gnu::always_inline]] static inline bool depthPasses(const RasterState& s, float* __restrict zp, float z) {
-        if constexpr (Depth == DepthMode::Off) {
-            return true;
-        } else {
-            const float q = static_cast<float>(roundToInt(std::min(std::max(z, 0.0f), s.depthScale)));
-            if (!depthCompare(s.depthFunc, q, *zp)) return false;
-            if constexpr (Depth == DepthMode::TestWrite) *zp = q;
-            return true;
-        }
+    // Blend of one whole channel c of a source whose alpha is a over the target's channel d.
+    [[gnu::always_inline]] static inline int blendChannel(int c, int a, int d) {
+        if constexpr (Blend == BlendMode::AlphaInvAlpha) return rules::divideBy255(c * a + d * (255 - a));
+        else if constexpr (Blend == BlendMode::OneOne) return c + d;
+        else if constexpr (Blend == BlendMode::AlphaOne) return d + rules::divideBy255(c * a);
+        else if constexpr (Blend == BlendMode::ColourOne) return d + rules::divideBy255(c * c);
+        else return c;
     }
 
-    // Stage 0, fog, blend and write of one pixel that passed the depth test.
-    [[gnu::always_inline]] static inline void colour(const RasterState& s, uint32_t* __restrict px, __m128 diffuse, float fog, float ts, float tt) {
-        uint32_t texel = 0;
-        if constexpr (Tex != TexMode::None) texel = fetchTexel<Tex>(s.texture, ts, tt);
-        colourWithTexel(s, px, diffuse, fog, texel);
-    }
-
-    [[gnu::always_inline]] static inline void colourWithTexel(const RasterState& s, uint32_t* __restrict px, __m128 diffuse, float fog,
-                                                              uint32_t texelArgb) {
-        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves the target
-        // exactly as it was: skip the work (glyph sheets are mostly such texels).
-        if constexpr (Tex != TexMode::None && (Blend == BlendMode::AlphaInvAlpha || Blend == BlendMode::AlphaOne)) {
-            if ((texelArgb >> 24) == 0 && usesTexel(s.alphaSource)) return;
-        }
-        colourWithTexelValue(s, px, diffuse, fog, unpackArgb(texelArgb));
-    }
-
-    [[gnu::always_inline]] static inline void colourWithTexelValue(const RasterState& s, uint32_t* __restrict px, __m128 diffuse,
-                                                                   float fog, __m128 texel) {
-        blendAndWrite(s, px, sourceColour(s, diffuse, fog, texel));
-    }
-
-    // Stage 0 and fog of one pixel. Colours go from one operation to the next in whole 8-bit
-    // steps: the diffuse colour, stage 0's result and the fogged colour are each rounded.
-    [[gnu::always_inline]] static inline __m128 sourceColour(const RasterState& s, __m128 diffuse, float fog, __m128 texel) {
-        diffuse = wholeSteps(diffuse);
-        __m128 c;
-        if constexpr (Tex == TexMode::None) {
-            c = s.colourSource == s.alphaSource ? stageValue(s.colourSource, diffuse, diffuse)
-                                                : diffuse;  // resolved below
-            if (s.colourSource != s.alphaSource) {
-                const __m128 rgb = stageValue(s.colourSource, diffuse, diffuse);
-                const __m128 a = stageValue(s.alphaSource, diffuse, diffuse);
-                const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-                c = _mm_or_ps(_mm_and_ps(mask, rgb), _mm_andnot_ps(mask, a));
-            }
-        } else {
-            if (s.colourSource == s.alphaSource) {
-                c = stageValue(s.colourSource, texel, diffuse);
-            } else {
-                const __m128 rgb = stageValue(s.colourSource, texel, diffuse);
-                const __m128 a = stageValue(s.alphaSource, texel, diffuse);
-                const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-                c = _mm_or_ps(_mm_and_ps(mask, rgb), _mm_andnot_ps(mask, a));
-            }
-        }
-        if constexpr (Fog) {
-            const float f = static_cast<float>(roundToInt(std::min(std::max(fog, 0.0f), 255.0f))) * (1.0f / 255.0f);
-            const __m128 fogColour = _mm_set_ps(0.0f, s.fogColour[0], s.fogColour[1], s.fogColour[2]);
-            const __m128 k = _mm_and_ps(_mm_set1_ps(1.0f - f), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
-            c = rounded(_mm_add_ps(c, _mm_mul_ps(k, _mm_sub_ps(fogColour, c))));
-        }
-        return c;
-    }
-
-    // Blend of one pixel's source colour `c` over the target, and write.
-    [[gnu::always_inline]] static inline void blendAndWrite(const RasterState& s, uint32_t* __restrict px, __m128 c) {
+    // Blend of one pixel's source colour over the target, and write.
+    [[gnu::always_inline]] static inline void writeSource(const RasterState& s, uint32_t* __restrict px, rules::Channels c) {
         if constexpr (Blend != BlendMode::Off) {
-            const __m128 d = unpackArgb(*px | ~s.writeMask);
-            if constexpr (Blend == BlendMode::AlphaInvAlpha) {
-                const __m128 a = _mm_mul_ps(_mm_shuffle_ps(c, c, 0xFF), _mm_set1_ps(1.0f / 255.0f));
-                c = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(c, d), a));
-            } else if constexpr (Blend == BlendMode::OneOne) {
-                c = _mm_add_ps(c, d);
-            } else if constexpr (Blend == BlendMode::AlphaOne) {
-                const __m128 a = _mm_mul_ps(_mm_shuffle_ps(c, c, 0xFF), _mm_set1_ps(1.0f / 255.0f));
-                c = _mm_add_ps(d, _mm_mul_ps(c, a));
-            } else {
-                c = _mm_add_ps(d, _mm_mul_ps(_mm_mul_ps(c, c), _mm_set1_ps(1.0f / 255.0f)));
+            const rules::Channels d = rules::channelsOf(*px | ~s.writeMask);
+            const int a = c.c[3];
+            for (int i = 0; i < 4; ++i) c.c[i] = blendChannel(c.c[i], a, d.c[i]);
+        }
+        *px = rules::packed(c) & s.writeMask;
+    }
+
+    // Texel fetch, stage 0, fog, blend and write of one pixel that passed the depth test.
+    [[gnu::always_inline]] static inline void shadeAfterDepth(const RasterState& s, uint32_t* __restrict px, const rules::PixelValues& v) {
+        uint32_t texel = 0xFFFFFFFFu;
+        if constexpr (Tex != TexMode::None) {
+            texel = rules::texelAt(s.texture, v.s, v.t);
+            // A clear texel whose alpha reaches an alpha-weighted blend leaves the target as it was.
+            if constexpr (kAlphaWeighted) {
+                if ((texel >> 24) == 0 && usesTexel(s.alphaSource)) return;
             }
         }
-        *px = packArgb(c) & s.writeMask;
+        writeSource(s, px, rules::sourceColour(s, v, texel));
+    }
+
+    // Whole diffuse channels (blue, green, red, alpha) of interpolated ones.
+    [[gnu::always_inline]] static inline rules::Channels wholeChannels(__m128 diffuse) {
+        alignas(16) int c[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), wholeStepsInt(diffuse));
+        return rules::Channels{{c[0], c[1], c[2], c[3]}};
     }
 
     // Depth test (LESSEQUAL or LESS) and write of four pixels; bit k of the result is set when
@@ -920,8 +794,10 @@ struct Pipeline {
                     const int clear = clearTexels(narrow(texel));
                     mask &= ~clear;
                     if (mask == 0) {
-                        // Clear runs are looked for only where more than one quad is left.
-                        if (Tex == TexMode::Point && kRows == KnownRows::Constant && clear == 0xF && stop - j0 > 8)
+                        // Clear runs are looked for only where more than one quad is left, and
+                        // only where no depth is written (a clear texel's pixel still writes it).
+                        if (Tex == TexMode::Point && Depth != DepthMode::TestWrite && kRows == KnownRows::Constant &&
+                            clear == 0xF && stop - j0 > 8)
                             j0 = passClearTexels(s.texture, rows, pl, j0, stop);
                         return;
                     }
@@ -1078,7 +954,9 @@ struct Pipeline {
         // A flat triangle's colour planes have no gradients: every row's base is colourAt0.
         const __m128 diffuse = _mm_load_ps(p.colourAt0);
         if constexpr (Tex == TexMode::None && !Gouraud && !Fog && Blend == BlendMode::Off) {
-            colour(s, &k.solid, diffuse, 255.0f, 0.0f, 0.0f);
+            rules::PixelValues v{};
+            v.diffuse = wholeChannels(diffuse);
+            k.solid = rules::packed(rules::sourceColour(s, v, 0xFFFFFFFFu)) & s.writeMask;
         }
         const __m128i whole = wholeStepsInt(diffuse);
         const __m128i whole16 = _mm_packs_epi32(whole, whole);
@@ -1132,7 +1010,7 @@ struct Pipeline {
             if constexpr (Depth != DepthMode::Off) j = solidDepthQuads(s, row, depthRow, n, room, zBase, zStep, solid);
             for (; j < n; ++j) {
                 if constexpr (Depth != DepthMode::Off) {
-                    if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) continue;
+                    if (!rules::depthPasses(s, depthRow + j, rules::planeAt(zBase, zStep, j))) continue;
                 }
                 row[j] = solid;
             }
@@ -1170,7 +1048,7 @@ struct Pipeline {
                     if constexpr (Depth != DepthMode::Off) {
                         if (depthDone) {
                             if (!(passMask & (1 << k))) continue;
-                        } else if (!depthPasses(s, depthRow + j, zBase + zStep * static_cast<float>(j))) {
+                        } else if (!rules::depthPasses(s, depthRow + j, rules::planeAt(zBase, zStep, j))) {
                             continue;
                         }
                     }
@@ -1179,15 +1057,21 @@ struct Pipeline {
                         diffuse = _mm_add_ps(cBase, _mm_mul_ps(cStep, _mm_set1_ps(static_cast<float>(j))));
                         if constexpr (Persp) diffuse = _mm_mul_ps(diffuse, _mm_set1_ps(inv4[k]));
                     }
-                    colourWithTexel(s, row + j, diffuse, Fog ? fog4[k] : 255.0f, fetchFixed<Tex>(s.texture, fs[k], ft[k]));
+                    rules::PixelValues v;
+                    v.diffuse = wholeChannels(diffuse);
+                    v.fog = Fog ? rules::wholeStep(fog4[k]) : 255;
+                    v.s = fs[k];
+                    v.t = ft[k];
+                    shadeAfterDepth(s, row + j, v);
                 }
             }
             return;
         }
+        // Untextured pixels the quads did not do, each on its own.
         for (int j = done; j < n; ++j) {
             const float fj = static_cast<float>(j);
             if constexpr (Depth != DepthMode::Off) {
-                if (!depthPasses(s, depthRow + j, zBase + zStep * fj)) continue;
+                if (!rules::depthPasses(s, depthRow + j, rules::planeAt(zBase, zStep, j))) continue;
             }
             float inv = 1.0f;
             if constexpr (Persp) inv = 1.0f / (wBase + wStep * fj);
@@ -1196,66 +1080,47 @@ struct Pipeline {
                 diffuse = _mm_add_ps(cBase, _mm_mul_ps(cStep, _mm_set1_ps(fj)));
                 if constexpr (Persp) diffuse = _mm_mul_ps(diffuse, _mm_set1_ps(inv));
             }
-            float fog = 255.0f, ts = 0.0f, tt = 0.0f;
-            if constexpr (Fog) fog = (fogBase + fogStep * fj) * inv;
-            if constexpr (Tex != TexMode::None) {
-                ts = (sBase + sStep * fj) * inv;
-                tt = (tBase + tStep * fj) * inv;
-            }
-            colour(s, row + j, diffuse, fog, ts, tt);
+            rules::PixelValues v{};
+            v.diffuse = wholeChannels(diffuse);
+            v.fog = Fog ? rules::wholeStep((fogBase + fogStep * fj) * inv) : 255;
+            shadeAfterDepth(s, row + j, v);
         }
     }
 
-    // Calls pixel(k, x, y) for each step k of a line whose pixel lies inside the viewport.
-    template <typename Pixel>
-    [[gnu::always_inline]] static inline void walkLine(const RasterState& s, const LineSteps& st, Pixel&& pixel) {
-        for (int k = 0; k < st.count; ++k) {
-            const int major = st.major0 + k;
-            const int minor = ceilToInt(st.minor0 + st.dMinor * k - 0.5);
-            const int x = st.xMajor ? major : minor, y = st.xMajor ? minor : major;
-            if (st.xMajor ? (y < s.viewport.top || y >= s.viewport.bottom) : (x < s.viewport.left || x >= s.viewport.right))
-                continue;
-            pixel(k, x, y);
-        }
-    }
-
-    // The depth test (and write) of a line's pixel x, y at line parameter t.
-    [[gnu::always_inline]] static inline bool lineDepthPasses(const RasterState& s, const RasterVertex& a, const RasterVertex& b, int x,
-                                                              int y, float t) {
+    // The depth test (and write) of a line's pixel x, y whose values are v.
+    [[gnu::always_inline]] static inline bool lineDepthPasses(const RasterState& s, int x, int y, float z) {
         if constexpr (Depth == DepthMode::Off) {
             return true;
         } else {
-            float* zp = s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x;
-            return depthPasses(s, zp, (a.z + (b.z - a.z) * t) * s.depthScale);
+            return rules::depthPasses(s, s.depth + static_cast<size_t>(y) * static_cast<size_t>(s.depthStride) + x, z);
         }
     }
 
-    static void line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
-        const __m128 ca = _mm_set_ps(a.a, a.r, a.g, a.b);
-        const __m128 cb = _mm_set_ps(b.a, b.r, b.g, b.b);
+    static uint64_t line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
         const auto pixelAt = [&](int x, int y) {
             return reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x;
         };
-        const auto stepT = [&](int k) { return static_cast<float>(std::clamp(st.t0 + st.dt * k, 0.0, 1.0)); };
+        uint64_t lit = 0;
         if constexpr (Tex == TexMode::None && !Fog) {
             // Both ends of one colour: every pixel has the same source colour, worked out once.
-            if (_mm_movemask_ps(_mm_cmpeq_ps(ca, cb)) == 0xF) {
-                const __m128 c = sourceColour(s, ca, 255.0f, _mm_setzero_ps());
-                walkLine(s, st, [&](int k, int x, int y) __attribute__((always_inline)) {
-                    if (lineDepthPasses(s, a, b, x, y, stepT(k))) blendAndWrite(s, pixelAt(x, y), c);
-                });
-                return;
+            if (a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) {
+                const rules::Channels c = rules::sourceColour(s, rules::lineValues(s, a, b, 0.0f), 0xFFFFFFFFu);
+                for (int k = 0, x, y; k < st.count; ++k) {
+                    if (!rules::linePixel(s, st, k, x, y)) continue;
+                    ++lit;
+                    if (lineDepthPasses(s, x, y, (a.z + (b.z - a.z) * rules::lineParameter(st, k)) * s.depthScale))
+                        writeSource(s, pixelAt(x, y), c);
+                }
+                return lit;
             }
         }
-        const float tw = static_cast<float>(s.texture.width), th = static_cast<float>(s.texture.height);
-        walkLine(s, st, [&](int k, int x, int y) __attribute__((always_inline)) {
-            const float t = stepT(k);
-            if (!lineDepthPasses(s, a, b, x, y, t)) return;
-            const __m128 diffuse = _mm_add_ps(ca, _mm_mul_ps(_mm_sub_ps(cb, ca), _mm_set1_ps(t)));
-            const float fog = a.fog + (b.fog - a.fog) * t;
-            const float ts = (a.u + (b.u - a.u) * t) * tw, tt = (a.v + (b.v - a.v) * t) * th;
-            colour(s, pixelAt(x, y), diffuse, fog, ts, tt);
-        });
+        for (int k = 0, x, y; k < st.count; ++k) {
+            if (!rules::linePixel(s, st, k, x, y)) continue;
+            ++lit;
+            const rules::PixelValues v = rules::lineValues(s, a, b, rules::lineParameter(st, k));
+            if (lineDepthPasses(s, x, y, v.z)) shadeAfterDepth(s, pixelAt(x, y), v);
+        }
+        return lit;
     }
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/display/pixel_formats.h"
+#include "platform/display/raster_rules.h"
 #include "platform/display/raster_state.h"
 #include "platform/display/shifted_texels.h"
 #include "platform/display/span_pipeline.h"
