@@ -4,12 +4,15 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/device_setup.h"
 #include "app/display_settings.h"
 #include "director/demo.h"
 #include "generated_show.h"
 #include "platform/display/device.h"
+#include "render/flare_clock.h"
 #include "show/script.h"
 
 namespace {
@@ -32,12 +35,13 @@ protected:
         folder_.reset();
     }
 
-    // Loads a script the way the player does, on a fresh device.
-    bool start(const std::string& script) {
+    // Loads a script the way the player does, on a fresh device drawing through `path`.
+    bool start(const std::string& script, display::RasterPath path = display::RasterPath::Auto) {
         demo_.reset();
         releaseDevice();
         DisplaySettings settings;
         settings.fullscreen = false;
+        settings.rasterPath = path;
         if (createDevice(nullptr, settings) != 0) return false;
         demo_ = std::make_unique<Demo>();
         demo_->setScript(script);
@@ -136,6 +140,48 @@ TEST_F(BuiltInShow, TourScriptPlaysToItsExit) {
     EXPECT_EQ(demo_->drawFrame(995), Demo::FrameStatus::Drawn);
     EXPECT_EQ(stats().maxChannel, 0);
     EXPECT_EQ(demo_->drawFrame(1000), Demo::FrameStatus::ExitTimeReached);
+}
+
+// A clock that reads what the test sets, so that every path's lens flares fade alike.
+class SetClock : public FlareClock {
+public:
+    double milliseconds() override { return now; }
+    double now = 0.0;
+};
+
+// The whole show at 50 times, drawn through the reference path and through each fast path the
+// processor runs: every frame the same, byte for byte.
+TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
+    SetClock clock;
+    setFlareClock(&clock);
+    std::vector<display::RasterPath> paths = {display::RasterPath::Reference, display::RasterPath::Baseline};
+    if (display::resolveRasterPath(display::RasterPath::Avx2) == display::RasterPath::Avx2)
+        paths.push_back(display::RasterPath::Avx2);
+    std::vector<std::vector<uint32_t>> reference;
+    for (display::RasterPath path : paths) {
+        SCOPED_TRACE(display::rasterPathName(path));
+        ASSERT_TRUE(start(builtInScript(), path)) << demo_->loadFailure;
+        ASSERT_EQ(currentDevice()->rasterPath(), path);
+        clock.now = 0.0;
+        for (int k = 0; k < 50; ++k) {
+            const double time = 5310.0 * k / 49;
+            clock.now = time * 50.0;
+            ASSERT_EQ(demo_->drawFrame(time), Demo::FrameStatus::Drawn) << time;
+            std::vector<uint32_t> frame;
+            frame.reserve(640 * 480);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) frame.push_back(pixel(x, y));
+            if (path == display::RasterPath::Reference) {
+                reference.push_back(std::move(frame));
+                continue;
+            }
+            size_t differing = 0, first = 0;
+            for (size_t i = frame.size(); i-- > 0;)
+                if (frame[i] != reference[static_cast<size_t>(k)][i]) ++differing, first = i;
+            EXPECT_EQ(differing, 0u) << "frame at " << time << ", first at (" << first % 640 << ", " << first / 640 << ")";
+        }
+    }
+    setFlareClock(nullptr);
 }
 
 }  // namespace

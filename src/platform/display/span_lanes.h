@@ -9,10 +9,12 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/display/raster_rules.h"
+#include "platform/display/span_inline.h"
 #include "platform/display/texel_quads.h"
 
 namespace display {
-namespace {
+inline namespace SHOWREEL_SPAN_ISA {
 
 #if defined(SHOWREEL_LANES_AVX2)
 
@@ -21,22 +23,22 @@ struct Lanes {
 };
 
 // The same 128-bit pattern (two pixels' lanes) in every pair of pixels.
-[[gnu::always_inline]] inline Lanes lanesRepeating(__m128i pair) { return {_mm256_broadcastsi128_si256(pair)}; }
-[[gnu::always_inline]] inline Lanes lanesOf(__m128i pixels01, __m128i pixels23) { return {_mm256_set_m128i(pixels23, pixels01)}; }
+SHOWREEL_INLINE Lanes lanesRepeating(__m128i pair) { return {_mm256_broadcastsi128_si256(pair)}; }
+SHOWREEL_INLINE Lanes lanesOf(__m128i pixels01, __m128i pixels23) { return {_mm256_set_m128i(pixels23, pixels01)}; }
 // Four 0xAARRGGBB words to lanes and back (saturated to 0..255).
-[[gnu::always_inline]] inline Lanes widen(__m128i argb) { return {_mm256_cvtepu8_epi16(argb)}; }
-[[gnu::always_inline]] inline __m128i narrow(Lanes a) {
+SHOWREEL_INLINE Lanes widen(__m128i argb) { return {_mm256_cvtepu8_epi16(argb)}; }
+SHOWREEL_INLINE __m128i narrow(Lanes a) {
     return _mm_packus_epi16(_mm256_castsi256_si128(a.v), _mm256_extracti128_si256(a.v, 1));
 }
-[[gnu::always_inline]] inline Lanes operator&(Lanes a, Lanes b) { return {_mm256_and_si256(a.v, b.v)}; }
-[[gnu::always_inline]] inline Lanes operator|(Lanes a, Lanes b) { return {_mm256_or_si256(a.v, b.v)}; }
-[[gnu::always_inline]] inline Lanes andNot(Lanes mask, Lanes a) { return {_mm256_andnot_si256(mask.v, a.v)}; }
-[[gnu::always_inline]] inline Lanes operator+(Lanes a, Lanes b) { return {_mm256_add_epi16(a.v, b.v)}; }
-[[gnu::always_inline]] inline Lanes operator-(Lanes a, Lanes b) { return {_mm256_sub_epi16(a.v, b.v)}; }
-[[gnu::always_inline]] inline Lanes operator*(Lanes a, Lanes b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
-[[gnu::always_inline]] inline Lanes shiftRight8(Lanes a) { return {_mm256_srli_epi16(a.v, 8)}; }
+SHOWREEL_INLINE Lanes operator&(Lanes a, Lanes b) { return {_mm256_and_si256(a.v, b.v)}; }
+SHOWREEL_INLINE Lanes operator|(Lanes a, Lanes b) { return {_mm256_or_si256(a.v, b.v)}; }
+SHOWREEL_INLINE Lanes andNot(Lanes mask, Lanes a) { return {_mm256_andnot_si256(mask.v, a.v)}; }
+SHOWREEL_INLINE Lanes operator+(Lanes a, Lanes b) { return {_mm256_add_epi16(a.v, b.v)}; }
+SHOWREEL_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm256_sub_epi16(a.v, b.v)}; }
+SHOWREEL_INLINE Lanes operator*(Lanes a, Lanes b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
+SHOWREEL_INLINE Lanes shiftRight8(Lanes a) { return {_mm256_srli_epi16(a.v, 8)}; }
 // Each pixel's alpha in all four of its lanes.
-[[gnu::always_inline]] inline Lanes alphaEverywhere(Lanes a) {
+SHOWREEL_INLINE Lanes alphaEverywhere(Lanes a) {
     return {_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a.v, 0xFF), 0xFF)};
 }
 
@@ -44,7 +46,7 @@ struct Lanes {
 // fall along the row: one or two loads of eight neighbouring texels, rearranged. False when a
 // column lies outside the row or the columns spread wider than sixteen texels (or eight, where
 // fewer than sixteen are left in the row).
-[[gnu::always_inline]] inline bool pointTexelsInWindow(const uint32_t* row, int width, __m256i x, __m128i& lo, __m128i& hi) {
+SHOWREEL_INLINE bool pointTexelsInWindow(const uint32_t* row, int width, __m256i x, __m128i& lo, __m128i& hi) {
     const int first = _mm256_cvtsi256_si32(x);
     const int last = _mm_extract_epi32(_mm256_extracti128_si256(x, 1), 3);
     if (first < 0 || last >= width || width < 8) return false;
@@ -63,8 +65,23 @@ struct Lanes {
     return true;
 }
 
+// Whether this build works on eight pixels at once.
+constexpr bool kEightLanes = true;
+
+// The point-sampled texels of the eight pixels from j0 on, along a row of texels whose s (in
+// texels) is s + sStep j at pixel j, when s grows by at most two texels a pixel: false when
+// they cannot be read at once (pointTexelsInWindow).
+SHOWREEL_INLINE bool pointTexelsOfEight(const uint32_t* row, int width, float s, float sStep, int j0, __m128i& lo, __m128i& hi) {
+    const __m256 fj = _mm256_add_ps(_mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f), _mm256_set1_ps(static_cast<float>(j0)));
+    const __m256 v = _mm256_add_ps(_mm256_set1_ps(s), _mm256_mul_ps(_mm256_set1_ps(sStep), fj));
+    const __m256 limit = _mm256_set1_ps(rules::kTexelCoordinateLimit);
+    const __m256i fs = _mm256_cvtps_epi32(
+        _mm256_mul_ps(_mm256_min_ps(_mm256_max_ps(v, _mm256_sub_ps(_mm256_setzero_ps(), limit)), limit), _mm256_set1_ps(256.0f)));
+    return pointTexelsInWindow(row, width, _mm256_srai_epi32(fs, 8), lo, hi);
+}
+
 // mix16 on sixteen lanes.
-[[gnu::always_inline]] inline __m256i mixLanes(__m256i a, __m256i b, __m256i w) {
+SHOWREEL_INLINE __m256i mixLanes(__m256i a, __m256i b, __m256i w) {
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_slli_epi16(a, 8), _mm256_mullo_epi16(_mm256_sub_epi16(b, a), w)), 8);
 }
 
@@ -73,7 +90,7 @@ struct Lanes {
 // weight in both 16-bit halves of its 32-bit lane, `wx` its horizontal weight the same way;
 // `first` is the four pixels' first lane in them. Down each column first, then across,
 // truncating after each step: bilinearQuad's values, bit for bit.
-[[gnu::always_inline]] inline Lanes mixPairsOfFour(const __m128i (&top)[4], const __m128i (&bottom)[4], __m256i wy, __m256i wx,
+SHOWREEL_INLINE Lanes mixPairsOfFour(const __m128i (&top)[4], const __m128i (&bottom)[4], __m256i wy, __m256i wx,
                                                    int first) {
     const __m256i f = _mm256_set1_epi32(first);
     // Pixels 0-1 and 2-3: each 128-bit half holds one pixel's left and right texel.
@@ -91,7 +108,7 @@ struct Lanes {
 }
 
 // bilinearQuad for eight pixels at s, t in 1/256 texel units: pixels 0-3 in out[0], 4-7 in out[1].
-[[gnu::always_inline]] inline void bilinearEight(const TextureView& t, __m256i fs, __m256i ft, Lanes (&out)[2]) {
+SHOWREEL_INLINE void bilinearEight(const TextureView& t, __m256i fs, __m256i ft, Lanes (&out)[2]) {
     const __m256i half = _mm256_set1_epi32(128), low8 = _mm256_set1_epi32(255);
     const __m256i sx = _mm256_sub_epi32(fs, half), sy = _mm256_sub_epi32(ft, half);
     __m256i x0 = _mm256_srai_epi32(sx, 8), y0 = _mm256_srai_epi32(sy, 8);
@@ -135,40 +152,46 @@ struct Lanes {
     __m128i lo, hi;  // pixels 0-1 and 2-3
 };
 
-[[gnu::always_inline]] inline Lanes lanesRepeating(__m128i pair) { return {pair, pair}; }
-[[gnu::always_inline]] inline Lanes lanesOf(__m128i pixels01, __m128i pixels23) { return {pixels01, pixels23}; }
-[[gnu::always_inline]] inline Lanes widen(__m128i argb) {
+constexpr bool kEightLanes = false;
+
+// The baseline build has no way to rearrange eight texels: its point-sampled rows never come
+// eight at a time.
+inline bool pointTexelsOfEight(const uint32_t*, int, float, float, int, __m128i&, __m128i&) { return false; }
+
+SHOWREEL_INLINE Lanes lanesRepeating(__m128i pair) { return {pair, pair}; }
+SHOWREEL_INLINE Lanes lanesOf(__m128i pixels01, __m128i pixels23) { return {pixels01, pixels23}; }
+SHOWREEL_INLINE Lanes widen(__m128i argb) {
     const __m128i zero = _mm_setzero_si128();
     return {_mm_unpacklo_epi8(argb, zero), _mm_unpackhi_epi8(argb, zero)};
 }
-[[gnu::always_inline]] inline __m128i narrow(Lanes a) { return _mm_packus_epi16(a.lo, a.hi); }
-[[gnu::always_inline]] inline Lanes operator&(Lanes a, Lanes b) { return {_mm_and_si128(a.lo, b.lo), _mm_and_si128(a.hi, b.hi)}; }
-[[gnu::always_inline]] inline Lanes operator|(Lanes a, Lanes b) { return {_mm_or_si128(a.lo, b.lo), _mm_or_si128(a.hi, b.hi)}; }
-[[gnu::always_inline]] inline Lanes andNot(Lanes mask, Lanes a) {
+SHOWREEL_INLINE __m128i narrow(Lanes a) { return _mm_packus_epi16(a.lo, a.hi); }
+SHOWREEL_INLINE Lanes operator&(Lanes a, Lanes b) { return {_mm_and_si128(a.lo, b.lo), _mm_and_si128(a.hi, b.hi)}; }
+SHOWREEL_INLINE Lanes operator|(Lanes a, Lanes b) { return {_mm_or_si128(a.lo, b.lo), _mm_or_si128(a.hi, b.hi)}; }
+SHOWREEL_INLINE Lanes andNot(Lanes mask, Lanes a) {
     return {_mm_andnot_si128(mask.lo, a.lo), _mm_andnot_si128(mask.hi, a.hi)};
 }
-[[gnu::always_inline]] inline Lanes operator+(Lanes a, Lanes b) { return {_mm_add_epi16(a.lo, b.lo), _mm_add_epi16(a.hi, b.hi)}; }
-[[gnu::always_inline]] inline Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi16(a.lo, b.lo), _mm_sub_epi16(a.hi, b.hi)}; }
-[[gnu::always_inline]] inline Lanes operator*(Lanes a, Lanes b) {
+SHOWREEL_INLINE Lanes operator+(Lanes a, Lanes b) { return {_mm_add_epi16(a.lo, b.lo), _mm_add_epi16(a.hi, b.hi)}; }
+SHOWREEL_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi16(a.lo, b.lo), _mm_sub_epi16(a.hi, b.hi)}; }
+SHOWREEL_INLINE Lanes operator*(Lanes a, Lanes b) {
     return {_mm_mullo_epi16(a.lo, b.lo), _mm_mullo_epi16(a.hi, b.hi)};
 }
-[[gnu::always_inline]] inline Lanes shiftRight8(Lanes a) { return {_mm_srli_epi16(a.lo, 8), _mm_srli_epi16(a.hi, 8)}; }
-[[gnu::always_inline]] inline Lanes alphaEverywhere(Lanes a) {
+SHOWREEL_INLINE Lanes shiftRight8(Lanes a) { return {_mm_srli_epi16(a.lo, 8), _mm_srli_epi16(a.hi, 8)}; }
+SHOWREEL_INLINE Lanes alphaEverywhere(Lanes a) {
     return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(a.lo, 0xFF), 0xFF), _mm_shufflehi_epi16(_mm_shufflelo_epi16(a.hi, 0xFF), 0xFF)};
 }
 
 #endif
 
-[[gnu::always_inline]] inline Lanes lanesOfValue(short v) { return lanesRepeating(_mm_set1_epi16(v)); }
+SHOWREEL_INLINE Lanes lanesOfValue(short v) { return lanesRepeating(_mm_set1_epi16(v)); }
 
 // Four 32-bit weights (one per pixel) in all four lanes of their pixel.
-[[gnu::always_inline]] inline Lanes spreadPixelWeights(__m128i w32) {
+SHOWREEL_INLINE Lanes spreadPixelWeights(__m128i w32) {
     const Quad16 q = spreadWeights(w32);
     return lanesOf(q.lo, q.hi);
 }
 
 // round(t / 255) for t in 0..65025.
-[[gnu::always_inline]] inline Lanes divideBy255(Lanes t) {
+SHOWREEL_INLINE Lanes divideBy255(Lanes t) {
     const Lanes x = t + lanesOfValue(128);
     return shiftRight8(x + shiftRight8(x));
 }
@@ -176,7 +199,7 @@ struct Lanes {
 // Source alpha, inverse source alpha: round((c a + d (255 - a)) / 255) per channel, alpha
 // included; the float form gives the same rounded value because the exact quotient of whole
 // numbers is never half way between two integers.
-[[gnu::always_inline]] inline Lanes blendAlphaInvAlpha(Lanes c, Lanes d) {
+SHOWREEL_INLINE Lanes blendAlphaInvAlpha(Lanes c, Lanes d) {
     const Lanes a = alphaEverywhere(c);
     return divideBy255(c * a + d * (lanesOfValue(255) - a));
 }
@@ -185,7 +208,7 @@ struct Lanes {
 // pixels at `out`, each channel saturated at 255. The bits of `flags` (all in the same byte of
 // each word) mark flags, not values: a share's flag byte of all ones clears that byte of its
 // pixel, one of zero leaves it as it is.
-[[gnu::always_inline]] inline void addShares(uint32_t* out, const uint32_t* shares, uint32_t flags) {
+SHOWREEL_INLINE void addShares(uint32_t* out, const uint32_t* shares, uint32_t flags) {
 #if defined(SHOWREEL_LANES_AVX2)
     __m256i* p = reinterpret_cast<__m256i*>(out);
     const __m256i add = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shares));
@@ -201,5 +224,5 @@ struct Lanes {
 #endif
 }
 
-}  // namespace
+}  // namespace SHOWREEL_SPAN_ISA
 }  // namespace display

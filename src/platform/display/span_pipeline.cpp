@@ -1,4 +1,31 @@
 // The choice of span and line loops per draw.
+//
+// Every draw on a 32-bit target without alpha test, whose stage 0 takes the texel, the diffuse
+// colour, both multiplied, or a constant, and whose blend is one of the five below, gets the
+// loops of its key; any other draw takes the reference path. Within a key's span loop, these
+// fast paths are chosen per triangle or per row:
+//
+//   path                          precondition                                 serves
+//   solid rows                    untextured, flat, unfogged, unblended         flat objects, fades
+//   quads of four (eight, AVX2)   stage 0 in lanes; LESSEQUAL or LESS if depth  every textured and
+//                                                                               Gouraud object
+//   rows of constant t            no perspective, t the same texel row along     pictures, text,
+//                                 the span (or moving by a sliver)              sprites
+//   mixed columns                 bilinear row of constant t, columns not many  scaled pictures
+//                                 more than its pixels
+//   shifted texels                bilinear, one texel per pixel from a whole     pictures at their
+//                                 1/256 texel, texture not too wide             own size
+//   additive shares               shifted texels, flat, no fog or depth,         additive picture
+//                                 an additive blend                             layers, flares
+//   ink trimming, clear runs      point-sampled row of constant t, blend by the  scroll text,
+//                                 texel's alpha, no depth write                 glyph sheets
+//   staged glyph rows             point-sampled, flat, no perspective, fog or    magnified glyphs
+//                                 depth, rows repeating their texel row
+//   pixel tail                    what the quads leave (row ends, other depth    everything
+//                                 compares), one pixel at a time by the rules
+//
+// Lines have one loop per key (Gouraud, without perspective), walking pixels as the reference
+// does, with a line of one colour shaded once.
 #include "platform/display/span_pipeline.h"
 
 #include <cstdio>
@@ -74,6 +101,28 @@ RasterPath resolveRasterPath(RasterPath requested) {
     return requested;
 }
 
+namespace {
+
+const LoopTables& loopTables(RasterPath path) {
+    static const LoopTables baseline = [] {
+        LoopTables tables;
+        addBaselineLoops<TexMode::None>(tables);
+        addBaselineLoops<TexMode::Point>(tables);
+        addBaselineLoops<TexMode::Linear>(tables);
+        return tables;
+    }();
+    static const LoopTables avx2 = [] {
+        LoopTables tables;
+        addAvx2Loops<TexMode::None>(tables);
+        addAvx2Loops<TexMode::Point>(tables);
+        addAvx2Loops<TexMode::Linear>(tables);
+        return tables;
+    }();
+    return path == RasterPath::Avx2 ? avx2 : baseline;
+}
+
+}  // namespace
+
 void chooseFastPath(RasterState& s, RasterPath path) {
     s.spans[0][0] = s.spans[0][1] = s.spans[1][0] = s.spans[1][1] = nullptr;
     s.line = nullptr;
@@ -83,14 +132,21 @@ void chooseFastPath(RasterState& s, RasterPath path) {
     if (!target32 || s.alphaTest || !fastSource(s.colourSource) || !fastSource(s.alphaSource) || !fastBlendMode(s, blend))
         return;
     s.writeMask = s.format == Format::X8R8G8B8 ? 0x00FFFFFFu : 0xFFFFFFFFu;
-    const SpanTable& table = path == RasterPath::Avx2 ? spanTableAvx2() : spanTableSse2();
-    const int tex = !s.sampling ? 0 : (s.texture.linear ? 2 : 1);
-    const int depth = !s.depthTest ? 0 : (s.depthWrite ? 2 : 1);
+    const LoopTables& tables = loopTables(path);
+    SpanKey key;
+    key.tex = !s.sampling ? TexMode::None : (s.texture.linear ? TexMode::Linear : TexMode::Point);
+    key.depth = !s.depthTest ? DepthMode::Off : (s.depthWrite ? DepthMode::TestWrite : DepthMode::Test);
+    key.fog = s.fog;
+    key.blend = blend;
     for (int gouraud = 0; gouraud < 2; ++gouraud)
-        for (int persp = 0; persp < 2; ++persp)
-            s.spans[gouraud][persp] = table[static_cast<size_t>(
-                spanTableIndex(tex, gouraud, persp, s.fog ? 1 : 0, depth, static_cast<int>(blend)))].first;
-    s.line = table[static_cast<size_t>(spanTableIndex(tex, 1, 0, s.fog ? 1 : 0, depth, static_cast<int>(blend)))].second;
+        for (int persp = 0; persp < 2; ++persp) {
+            key.gouraud = gouraud != 0;
+            key.perspective = persp != 0;
+            s.spans[gouraud][persp] = tables.spans[static_cast<size_t>(packKey(key))];
+        }
+    key.gouraud = true;
+    key.perspective = false;
+    s.line = tables.lines[static_cast<size_t>(packKey(key))];
 }
 
 }  // namespace display

@@ -9,12 +9,9 @@
 #include <cstdint>
 
 #include "platform/display/raster_state.h"
+#include "platform/display/span_inline.h"
 
-// Built into the span loops of each instruction set (span_loops_*.cpp): each build includes
-// this file in a namespace of its own, so that no inline function here is shared between them.
-#ifndef SHOWREEL_SPAN_ISA
-#define SHOWREEL_SPAN_ISA sse2
-#endif
+// Built into the span loops of each instruction set in a namespace of its own (span_inline.h).
 
 namespace display {
 inline namespace SHOWREEL_SPAN_ISA {
@@ -24,7 +21,7 @@ struct Quad16 {
 };
 
 // A texel index after addressing (wrap by mask for powers of two, else by modulo; clamp).
-[[gnu::always_inline]] inline int addressLane(int k, int size, int wrapMask, bool clamp) {
+SHOWREEL_INLINE int addressLane(int k, int size, int wrapMask, bool clamp) {
     if (clamp) return k < 0 ? 0 : (k >= size ? size - 1 : k);
     if (wrapMask >= 0) return k & wrapMask;
     const int m = k % size;
@@ -33,7 +30,7 @@ struct Quad16 {
 
 // y width + x of four lanes inside the texture (the products are below 2^31): a shift when the
 // width is a power of two.
-[[gnu::always_inline]] inline __m128i texelIndex(const TextureView& t, __m128i x, __m128i y) {
+SHOWREEL_INLINE __m128i texelIndex(const TextureView& t, __m128i x, __m128i y) {
     if (t.widthShift >= 0) return _mm_add_epi32(x, _mm_sll_epi32(y, _mm_cvtsi32_si128(t.widthShift)));
     const __m128i width = _mm_set1_epi32(t.width);
     const __m128i even = _mm_mul_epu32(y, width), odd = _mm_mul_epu32(_mm_srli_epi64(y, 32), width);
@@ -42,7 +39,7 @@ struct Quad16 {
 }
 
 // Per-pixel weights of four lanes (int32, 0..255) spread over the channels of each pixel.
-[[gnu::always_inline]] inline Quad16 spreadWeights(__m128i w32) {
+SHOWREEL_INLINE Quad16 spreadWeights(__m128i w32) {
     const __m128i w16 = _mm_packs_epi32(w32, w32);
     const __m128i pairs = _mm_unpacklo_epi16(w16, w16);
     return Quad16{_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
@@ -50,13 +47,13 @@ struct Quad16 {
 
 // (a (256 - w) + b w) >> 8 per channel, the truncating mix of the scalar filter. The exact sum
 // lies in 0..65280, so the 16-bit wrap-around of the intermediate terms cancels out.
-[[gnu::always_inline]] inline __m128i mix16(__m128i a, __m128i b, __m128i w) {
+SHOWREEL_INLINE __m128i mix16(__m128i a, __m128i b, __m128i w) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), w)), 8);
 }
 
 // Left texels of pixels 0..3 in `left`, right texels in `right` (32-bit ARGB), to the layout
 // mix16 wants: lo registers hold pixels 0-1, hi registers pixels 2-3.
-[[gnu::always_inline]] inline void splitPairs(__m128i p0, __m128i p1, __m128i p2, __m128i p3, __m128i& left01,
+SHOWREEL_INLINE void splitPairs(__m128i p0, __m128i p1, __m128i p2, __m128i p3, __m128i& left01,
                                               __m128i& right01, __m128i& left23, __m128i& right23) {
     const __m128i zero = _mm_setzero_si128();
     // Each p holds (left, right) in its low 64 bits.
@@ -68,14 +65,14 @@ struct Quad16 {
     right23 = _mm_unpackhi_epi8(b, zero);
 }
 
-[[gnu::always_inline]] inline __m128i texelPair(uint32_t left, uint32_t right) {
+SHOWREEL_INLINE __m128i texelPair(uint32_t left, uint32_t right) {
     return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(left)), _mm_cvtsi32_si128(static_cast<int>(right)));
 }
 
 // The filtered quad from each pixel's texel pairs of the upper (`top`) and lower (`bottom`)
 // row: down each column first, then across, truncating after each step like the scalar
 // filter. `wyLo` and `wyHi` weigh the rows of pixels 0-1 and 2-3.
-[[gnu::always_inline]] inline Quad16 mixTexelPairs(const __m128i (&top)[4], const __m128i (&bottom)[4], __m128i wyLo,
+SHOWREEL_INLINE Quad16 mixTexelPairs(const __m128i (&top)[4], const __m128i (&bottom)[4], __m128i wyLo,
                                                    __m128i wyHi, const Quad16& wx) {
     __m128i tl01, tr01, tl23, tr23, bl01, br01, bl23, br23;
     splitPairs(top[0], top[1], top[2], top[3], tl01, tr01, tl23, tr23);
@@ -104,7 +101,7 @@ struct Quad16 {
 
 // Bilinear filter of four pixels at s, t in 1/256 texel units; the same values, bit for bit,
 // as the scalar filter of each pixel.
-[[gnu::always_inline]] inline Quad16 bilinearQuad(const TextureView& t, __m128i fs, __m128i ft) {
+SHOWREEL_INLINE Quad16 bilinearQuad(const TextureView& t, __m128i fs, __m128i ft) {
     const __m128i half = _mm_set1_epi32(128), low8 = _mm_set1_epi32(255);
     const __m128i sx = _mm_sub_epi32(fs, half), sy = _mm_sub_epi32(ft, half);
     __m128i x0 = _mm_srai_epi32(sx, 8), y0 = _mm_srai_epi32(sy, 8);
@@ -158,7 +155,7 @@ inline BilinearRow bilinearRow(const TextureView& t, int ft) {
 }
 
 // bilinearQuad for four pixels sharing the rows of `row`; the same values, bit for bit.
-[[gnu::always_inline]] inline Quad16 bilinearQuadInRow(const TextureView& t, const BilinearRow& row, __m128i fs) {
+SHOWREEL_INLINE Quad16 bilinearQuadInRow(const TextureView& t, const BilinearRow& row, __m128i fs) {
     const __m128i sx = _mm_sub_epi32(fs, _mm_set1_epi32(128));
     __m128i x0 = _mm_srai_epi32(sx, 8);
     if (!t.clampU && t.wrapMaskU >= 0) x0 = _mm_and_si128(x0, _mm_set1_epi32(t.wrapMaskU));
@@ -230,7 +227,7 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
 }
 
 // bilinearQuadInRow from the mixed columns: every lane's column and the next lie in `m`.
-[[gnu::always_inline]] inline Quad16 bilinearQuadMixed(const MixedColumns& m, __m128i fs) {
+SHOWREEL_INLINE Quad16 bilinearQuadMixed(const MixedColumns& m, __m128i fs) {
     const __m128i sx = _mm_sub_epi32(fs, _mm_set1_epi32(128));
     // One texel per pixel with the same fraction (a picture shown at its own size): the four
     // lanes read four neighbouring entries with one weight, so no gather is needed.
@@ -259,16 +256,16 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
 }
 
 // Lanes whose index lies in 0..size-1, as a byte mask (0xFFFF when all four do).
-[[gnu::always_inline]] inline int insideLanes(__m128i k, int size) {
+SHOWREEL_INLINE int insideLanes(__m128i k, int size) {
     return _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi32(k, _mm_set1_epi32(-1)), _mm_cmplt_epi32(k, _mm_set1_epi32(size))));
 }
 
-[[gnu::always_inline]] inline __m128i gatherTexels(const uint32_t* base, const int (&at)[4]) {
+SHOWREEL_INLINE __m128i gatherTexels(const uint32_t* base, const int (&at)[4]) {
     return _mm_unpacklo_epi64(texelPair(base[at[0]], base[at[1]]), texelPair(base[at[2]], base[at[3]]));
 }
 
 // Point filter of four pixels at s, t in 1/256 texel units: four 0xAARRGGBB texels.
-[[gnu::always_inline]] inline __m128i pointTexels(const TextureView& t, __m128i fs, __m128i ft) {
+SHOWREEL_INLINE __m128i pointTexels(const TextureView& t, __m128i fs, __m128i ft) {
     __m128i x = _mm_srai_epi32(fs, 8), y = _mm_srai_epi32(ft, 8);
     if (!t.clampU && t.wrapMaskU >= 0) x = _mm_and_si128(x, _mm_set1_epi32(t.wrapMaskU));
     if (!t.clampV && t.wrapMaskV >= 0) y = _mm_and_si128(y, _mm_set1_epi32(t.wrapMaskV));
@@ -287,7 +284,7 @@ inline bool mixColumns(const TextureView& t, const BilinearRow& row, int first, 
 }
 
 // pointTexels for four pixels of one texel row.
-[[gnu::always_inline]] inline __m128i pointTexelsInRow(const TextureView& t, const uint32_t* row, __m128i fs) {
+SHOWREEL_INLINE __m128i pointTexelsInRow(const TextureView& t, const uint32_t* row, __m128i fs) {
     __m128i x = _mm_srai_epi32(fs, 8);
     if (!t.clampU && t.wrapMaskU >= 0) x = _mm_and_si128(x, _mm_set1_epi32(t.wrapMaskU));
     alignas(16) int xs[4];

@@ -1,13 +1,16 @@
-// The span and line loops for processors with AVX2: the same loops, with four pixels' 16-bit
-// lanes in one register. Only what this file defines is built for AVX2; the library headers
-// come first, so none of their inline functions is.
+// Opens an AVX2 build of span loops (span_loops_avx2_*.cpp; span_avx2_end.h closes it). Every
+// header whose inline functions the rest of the program shares comes first, built for the
+// baseline instruction set; only what follows, the loops in their own namespace, is built for
+// AVX2.
 #include <immintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -15,6 +18,8 @@
 #include "platform/display/raster_rules.h"
 #include "platform/display/raster_state.h"
 #include "platform/display/shifted_texels.h"
+#include "platform/display/span_inline.h"
+#include "platform/display/span_key.h"
 #include "platform/display/span_pipeline.h"
 
 #if defined(__clang__)
@@ -24,18 +29,7 @@
 #pragma GCC target("avx2")
 #endif
 
+#undef SHOWREEL_SPAN_ISA
 #define SHOWREEL_SPAN_ISA avx2
 #define SHOWREEL_LANES_AVX2 1
-#include "platform/display/span_loops.h"
-
-namespace display {
-
-const SpanTable& spanTableAvx2() { return kSpanTable; }
-
-}  // namespace display
-
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#include "platform/display/span_table.h"

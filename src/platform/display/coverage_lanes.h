@@ -1,0 +1,122 @@
+// Which pixels of four (or eight) a span loop writes: those on the span that pass the depth
+// test, whose depth the test also writes, as rules::depthPasses decides for one. LESSEQUAL and
+// LESS go four at a time; the span loops leave other compares to the pixel-by-pixel tail.
+#pragma once
+
+#include <emmintrin.h>
+#if defined(SHOWREEL_LANES_AVX2)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/display/raster_state.h"
+#include "platform/display/span_inline.h"
+#include "platform/display/span_key.h"
+#include "platform/display/span_planes.h"
+
+namespace display {
+inline namespace SHOWREEL_SPAN_ISA {
+
+// Writes the lanes of `colour` whose bit is set in `mask` (bit k for pixel k).
+SHOWREEL_INLINE void storeUnderMask(__m128i* out, __m128i colour, int mask) {
+    if (mask != 0xF) {
+        const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+        const __m128i pass = _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(mask), laneBits), laneBits);
+        colour = _mm_or_si128(_mm_and_si128(pass, colour), _mm_andnot_si128(pass, _mm_loadu_si128(out)));
+    }
+    _mm_storeu_si128(out, colour);
+}
+
+template <DepthMode Depth>
+struct Coverage {
+    // Depth test (LESSEQUAL or LESS) and write of four pixels; bit k of the result is set when
+    // pixel k passed. Lanes outside `valid` neither pass nor write.
+    SHOWREEL_INLINE static int depthQuad(const RasterState& s, float* __restrict zp, __m128 z,
+                                         __m128 valid = _mm_castsi128_ps(_mm_set1_epi32(-1))) {
+        const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(s.depthScale))));
+        const __m128 stored = _mm_loadu_ps(zp);
+        const __m128 pass = _mm_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored) : _mm_cmplt_ps(q, stored));
+        const int mask = _mm_movemask_ps(pass);
+        if constexpr (Depth == DepthMode::TestWrite) {
+            if (mask) _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+        }
+        return mask;
+    }
+
+    // The pixels of the quad at j0 (lanes fj) that lie on the span and pass the depth test,
+    // which also writes their depth: bit k for pixel k.
+    SHOWREEL_INLINE static int quad(const RasterState& s, float* __restrict depthRow, const SpanPlanes& pl, int n, int j0, __m128 fj) {
+        const __m128 valid = j0 + 4 <= n ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n)));
+        if constexpr (Depth != DepthMode::Off)
+            return depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)), valid);
+        return _mm_movemask_ps(valid);
+    }
+
+    // Four pixels at a time: depth test, depth write and a solid colour under the pass mask.
+    // Returns how many pixels it did (a multiple of four); the caller finishes the rest.
+    static int solidQuads(const RasterState& s, uint32_t* row, float* depthRow, int n, int room, float zBase, float zStep,
+                          uint32_t solid) {
+        if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less && s.depthFunc != Cmp::Always) return 0;
+        const __m128 zStepV = _mm_set1_ps(zStep);
+        const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(s.depthScale);
+        const __m128i colourV = _mm_set1_epi32(static_cast<int>(solid));
+        // The last, partial quad also goes four wide when its extra lanes stay inside the
+        // row of both surfaces: they are read and written back unchanged.
+        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
+        int j = 0;
+        for (; j < end; j += 4) {
+            const __m128 fj = quadOffsets(j);
+            const __m128 z = _mm_add_ps(_mm_set1_ps(zBase), _mm_mul_ps(zStepV, fj));
+            const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, zero), top)));
+            const __m128 stored = _mm_loadu_ps(depthRow + j);
+            __m128 pass;
+            if (s.depthFunc == Cmp::LessEqual) pass = _mm_cmple_ps(q, stored);
+            else if (s.depthFunc == Cmp::Less) pass = _mm_cmplt_ps(q, stored);
+            else pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
+            if (j + 4 > n) pass = _mm_and_ps(pass, _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n))));
+            const int mask = _mm_movemask_ps(pass);
+            if (mask == 0) continue;
+            if constexpr (Depth == DepthMode::TestWrite)
+                _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+            if (mask == 0xF) {
+                // All four pass: no need to wait for the old colours.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), colourV);
+                continue;
+            }
+            const __m128i passI = _mm_castps_si128(pass);
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), _mm_or_si128(_mm_and_si128(passI, colourV), _mm_andnot_si128(passI, old)));
+        }
+        return std::min(j, n);
+    }
+
+#if defined(SHOWREEL_LANES_AVX2)
+    // depthQuad for the eight pixels from zp on: bit k of the result for pixel k.
+    SHOWREEL_INLINE static int depthEight(const RasterState& s, float* __restrict zp, __m256 z, __m256 valid) {
+        const __m256 q =
+            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(s.depthScale))));
+        const __m256 stored = _mm256_loadu_ps(zp);
+        const __m256 pass = _mm256_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm256_cmp_ps(q, stored, _CMP_LE_OS)
+                                                                               : _mm256_cmp_ps(q, stored, _CMP_LT_OS));
+        const int mask = _mm256_movemask_ps(pass);
+        if constexpr (Depth == DepthMode::TestWrite) {
+            if (mask) _mm256_storeu_ps(zp, _mm256_blendv_ps(stored, q, pass));
+        }
+        return mask;
+    }
+
+    // quad() for the eight pixels from j0 (lanes fj).
+    SHOWREEL_INLINE static int eight(const RasterState& s, float* __restrict depthRow, const SpanPlanes& pl, int n, int j0, __m256 fj) {
+        const __m256 valid = j0 + 8 <= n ? _mm256_castsi256_ps(_mm256_set1_epi32(-1))
+                                         : _mm256_cmp_ps(fj, _mm256_set1_ps(static_cast<float>(n)), _CMP_LT_OS);
+        if constexpr (Depth != DepthMode::Off)
+            return depthEight(s, depthRow + j0, _mm256_add_ps(_mm256_set1_ps(pl.z), _mm256_mul_ps(_mm256_set1_ps(pl.zStep), fj)), valid);
+        return _mm256_movemask_ps(valid);
+    }
+#endif
+};
+
+}  // namespace SHOWREEL_SPAN_ISA
+}  // namespace display
