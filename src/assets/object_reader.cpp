@@ -234,6 +234,49 @@ bool readTexture(Bytes data, LwobTexture& texture, std::string* reason) {
     return true;
 }
 
+// A planar map looks along the first of x, y and z that its flags name: angles turn that axis
+// onto z, and the image spans the two sizes across it (with the margin). False when the flags
+// name no axis.
+bool planarAxis(uint16_t flags, const Vec3& size, double angles[3], double& width,
+                double& height) {
+    angles[0] = angles[1] = angles[2] = 0.0;
+    if (flags & 1) {
+        angles[1] = 90.0;
+        width = size.z;
+        height = size.y;
+    } else if (flags & 2) {
+        angles[0] = 90.0;
+        width = size.x;
+        height = size.z;
+    } else if (flags & 4) {
+        width = size.x;
+        height = size.y;
+    } else {
+        return false;
+    }
+    width *= kMapMargin;
+    height *= kMapMargin;
+    return true;
+}
+
+// Whether the map's projection can be built from its size. The planar projection divides by
+// the two sizes across its axis and the cubic one by all three; a size there that is zero or
+// not finite would give no usable coordinates, so the map is taken as no map at all. The
+// spherical projection and the kinds that are not projected use no size.
+bool projectionSizeUsable(const LwobTexture& map) {
+    if (!map.hasSize) return true;
+    const Vec3& size = map.size;
+    if (map.kind == "Planar Image Map") {
+        double angles[3], width = 0.0, height = 0.0;
+        return !planarAxis(map.flags, size, angles, width, height) ||
+               (usableMapSize(width) && usableMapSize(height));
+    }
+    if (map.kind == "Cubic Image Map")
+        return usableMapSize(size.x * kMapMargin) && usableMapSize(size.y * kMapMargin) &&
+               usableMapSize(size.z * kMapMargin);
+    return true;
+}
+
 PictureStore& processPictureStore() {
     static PictureStore store;
     return store;
@@ -256,16 +299,9 @@ void attachTexture(SceneObject& object, const LwobTexture& map, PictureStore& st
     double* angles = object.mapAngles;
     if (map.kind == "Planar Image Map") {
         if (!map.hasSize) return;
-        angles[0] = angles[1] = angles[2] = 0.0;
-        if (map.flags & 1) {
-            angles[1] = 90.0;
-            mapPlanar(object, picture, angles, size.z * kMapMargin, size.y * kMapMargin);
-        } else if (map.flags & 2) {
-            angles[0] = 90.0;
-            mapPlanar(object, picture, angles, size.x * kMapMargin, size.z * kMapMargin);
-        } else if (map.flags & 4) {
-            mapPlanar(object, picture, angles, size.x * kMapMargin, size.y * kMapMargin);
-        }
+        double width = 0.0, height = 0.0;
+        if (planarAxis(map.flags, size, angles, width, height))
+            mapPlanar(object, picture, angles, width, height);
     } else if (map.kind == "Spherical Image Map") {
         angles[0] = angles[1] = angles[2] = 0.0;
         if (map.flags & 1) {
@@ -397,7 +433,9 @@ bool readObjectFile(SceneObject& object, const std::string& path, std::string* e
     }
     object.polygonCount = static_cast<int32_t>(object.polygons.size());
 
-    if (model.texture.present) {
+    // A map whose projection cannot be built from its size is no map: the object is read as
+    // one without a texture and drawn in its surface colour.
+    if (model.texture.present && projectionSizeUsable(model.texture)) {
         if (model.texture.hasSize) object.textureSize = model.texture.size;
         attachTexture(object, model.texture, pictures ? *pictures : processPictureStore());
     }

@@ -82,7 +82,9 @@ using PictureStore = std::vector<std::unique_ptr<Picture>>;
 // (regardless of case) or loaded into a new picture kept in *pictures (a process-wide store
 // when null). False, with the object unchanged, when the file cannot be found or read as an
 // LWOB object; *error then gets "<path>: <reason>". A texture that fails to load is not a
-// failure: the object keeps an empty picture and no coordinates are built.
+// failure: the object keeps an empty picture and no coordinates are built. An image map whose
+// projection would divide by a size that is zero or not finite (planar: the two sizes across
+// its axis; cubic: all three) is no map: no image is loaded and the object stays untextured.
 bool readObjectFile(SceneObject& object, const std::string& path, std::string* error = nullptr,
                     PictureStore* pictures = nullptr);
 
@@ -95,11 +97,22 @@ bool readSurfaceSettings(SceneObject& object, const std::string& path,
 // degrees); size is the width and height of the image in model units. Every polygon whose
 // turned normal faces the axis (|z| >= 0.01) gets coordinates and texture; lines are not
 // mapped. The object's transform and its camera are left exactly as they were; an object
-// without a camera uses a temporary one.
+// without a camera uses a temporary one. A width or height that is zero or not finite gives
+// no map: the map is taken off the object (removeMap). A polygon whose coordinates would not
+// be finite as floats keeps what it had.
 void mapPlanar(SceneObject& object, Picture* texture, const double angles[3], double width,
                double height);
 // Texture coordinates by latitude and longitude around the model origin, turned by angles.
-// Every polygon is mapped. Needs the object's camera (nothing happens without one).
+// Every polygon is mapped, except one whose coordinates would not be finite as floats (a
+// corner at a non-finite point), which keeps what it had. Needs the object's camera (nothing
+// happens without one).
 void mapSpherical(SceneObject& object, Picture* texture, const double angles[3]);
-// Three planar maps along z, x and y; size is the map's TSIZ size (model units).
+// Three planar maps along z, x and y; size is the map's TSIZ size (model units). A size that
+// is zero or not finite on any axis gives no map (removeMap).
 void mapCubic(SceneObject& object, Picture* texture, const Vec3& size);
+
+// A size a projection can divide by: finite and not zero.
+bool usableMapSize(double size);
+// Takes the image map off object: no polygon keeps a texture or coordinates, and the object
+// has no texture, so it is drawn in its polygons' colours as an untextured object is.
+void removeMap(SceneObject& object);

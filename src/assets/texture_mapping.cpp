@@ -4,7 +4,14 @@
 // matrix builder (so a lens flare uses its own), seen by a camera at the origin, and derives
 // the coordinates from the turned vertices. The object's transform and camera are restored
 // exactly afterwards; nothing is allocated except a temporary camera on the stack.
+//
+// Coordinates reach the display as floats, so a map never writes one that is not finite there:
+// a map size that the planar projection would divide by and that is zero or not finite takes
+// the map off the object altogether, and a polygon whose coordinates still come out of range
+// (a corner at a non-finite point, a size so small that the image is far smaller than a
+// point's distance from the axis) is left as it was.
 #include <cmath>
+#include <limits>
 
 #include "assets/object_reader.h"
 #include "geometry/scene_object.h"
@@ -63,10 +70,33 @@ bool cornersInside(const SceneObject& object, const Polygon& polygon, int corner
 
 double clampUnit(double value) { return value > 1.0 ? 1.0 : (value < -1.0 ? -1.0 : value); }
 
+// A coordinate the display's float vertices hold as a finite number (false for NaN).
+bool holdable(double value) { return std::abs(value) <= std::numeric_limits<float>::max(); }
+
+bool holdable(const TexCoord (&uv)[3], int corners) {
+    for (int k = 0; k < corners; ++k)
+        if (!holdable(uv[k].u) || !holdable(uv[k].v)) return false;
+    return true;
+}
+
 }  // namespace
+
+bool usableMapSize(double size) { return size != 0.0 && std::isfinite(size); }
+
+void removeMap(SceneObject& object) {
+    for (Polygon& polygon : object.polygons) {
+        polygon.texture = nullptr;
+        for (TexCoord& uv : polygon.uv) uv = {};
+    }
+    object.texture = nullptr;
+}
 
 void mapPlanar(SceneObject& object, Picture* texture, const double angles[3], double width,
                double height) {
+    if (!usableMapSize(width) || !usableMapSize(height)) {
+        removeMap(object);
+        return;
+    }
     Camera temporary;
     const bool borrowed = object.camera == nullptr;
     if (borrowed) object.camera = &temporary;
@@ -78,10 +108,13 @@ void mapPlanar(SceneObject& object, Picture* texture, const double angles[3], do
         Vec3 normal;
         object.faceNormal(polygon, normal);
         if (normal.z < kFacingLimit && normal.z > -kFacingLimit) continue;
+        TexCoord uv[3];
         for (int k = 0; k < 3; ++k) {
             const Vec3& p = object.cameraVertices[static_cast<size_t>(polygon.indices[k])];
-            polygon.uv[k] = {p.x / width + 0.5, 0.5 - p.y / height};
+            uv[k] = {p.x / width + 0.5, 0.5 - p.y / height};
         }
+        if (!holdable(uv, 3)) continue;
+        for (int k = 0; k < 3; ++k) polygon.uv[k] = uv[k];
         polygon.texture = texture;
     }
 }
@@ -112,9 +145,11 @@ void mapSpherical(SceneObject& object, Picture* texture, const double angles[3])
         if (pastHalfTurn && belowZero)
             for (int k = 0; k < corners; ++k)
                 if (longitude[k] >= -kHalfPi && longitude[k] < 0.0) longitude[k] += kTwoPi;
+        TexCoord uv[3];
         for (int k = 0; k < corners; ++k)
-            polygon.uv[k] = {(longitude[k] + kHalfPi) * kInverseTwoPi,
-                             (kHalfPi - latitude[k]) * kInversePi};
+            uv[k] = {(longitude[k] + kHalfPi) * kInverseTwoPi, (kHalfPi - latitude[k]) * kInversePi};
+        if (!holdable(uv, corners)) continue;
+        for (int k = 0; k < corners; ++k) polygon.uv[k] = uv[k];
         polygon.texture = texture;
     }
 }
@@ -123,6 +158,11 @@ void mapCubic(SceneObject& object, Picture* texture, const Vec3& size) {
     const double front[3] = {0.0, 0.0, 0.0};
     const double side[3] = {0.0, 90.0, 0.0};
     const double top[3] = {90.0, 0.0, 0.0};
+    if (!usableMapSize(size.x * kMapMargin) || !usableMapSize(size.y * kMapMargin) ||
+        !usableMapSize(size.z * kMapMargin)) {
+        removeMap(object);
+        return;
+    }
     mapPlanar(object, texture, front, size.x * kMapMargin, size.y * kMapMargin);
     mapPlanar(object, texture, side, size.z * kMapMargin, size.y * kMapMargin);
     mapPlanar(object, texture, top, size.x * kMapMargin, size.z * kMapMargin);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "assets/object_reader.h"
 #include "assets/triangulation.h"
@@ -19,6 +20,35 @@ Bytes squareObject(std::initializer_list<Bytes> surfaces, const std::string& nam
                                  pols({{0, 1, 2, 3}, {0, 1, 2}})};
     chunks.insert(chunks.end(), surfaces.begin(), surfaces.end());
     return formOf(chunks);
+}
+
+// Three triangles at the origin, one facing each axis: 0 faces z, 1 faces x, 2 faces y.
+Bytes threeFacesObject(const Bytes& surface) {
+    return form({srfs({"skin"}), pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}),
+                 pols({{0, 1, 2}, {0, 2, 3}, {0, 3, 1}}), surface});
+}
+
+// A coordinate the display's float vertices can hold (false for NaN and infinities).
+bool holdable(double value) { return std::abs(value) <= std::numeric_limits<float>::max(); }
+
+bool allCoordinatesHoldable(const SceneObject& object) {
+    for (const Polygon& p : object.polygons)
+        for (const TexCoord& uv : p.uv)
+            if (!holdable(uv.u) || !holdable(uv.v)) return false;
+    return true;
+}
+
+// Untextured as an object read without any image map: no texture, no polygon texture, no
+// coordinates.
+void expectNoMap(const SceneObject& object, const std::string& name) {
+    EXPECT_EQ(object.texture, nullptr) << name;
+    for (const Polygon& p : object.polygons) {
+        EXPECT_EQ(p.texture, nullptr) << name;
+        for (const TexCoord& uv : p.uv) {
+            EXPECT_EQ(uv.u, 0.0) << name;
+            EXPECT_EQ(uv.v, 0.0) << name;
+        }
+    }
 }
 
 double signedAreaXY(const std::vector<Vec3>& p, const int32_t* idx, int n) {
@@ -322,6 +352,133 @@ TEST_F(ObjectReaderTest, PlanarZMapGivesTheWorkedCoordinates) {
     EXPECT_EQ(object->polygons[1].texture, nullptr);
 }
 
+// A planar map divides by the two sizes across its axis and a cubic map by all three: a zero
+// or non-finite size there makes the map no map (no image loaded, drawn in the surface colour).
+// A size along the planar axis, and any size of a spherical, unprojected or axis-less map, is
+// not divided by and changes nothing. Every projection is read once with a usable size and once
+// with each bad size on each axis.
+TEST_F(ObjectReaderTest, MapsWhoseProjectionDividesByAZeroOrNonFiniteSizeAreNoMap) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    enum Expect { kNoMap, kMaps, kBoundOnly };
+    struct Projection {
+        const char* name;
+        const char* kind;
+        uint16_t flags;
+        bool divides[3];  // x, y, z
+        Expect usable;    // what a usable size gives
+        int facing;       // kMaps: the polygon that must be mapped; -1: every polygon
+    };
+    const Projection projections[] = {
+        {"planar x", "Planar Image Map", 1, {false, true, true}, kMaps, 1},
+        {"planar y", "Planar Image Map", 2, {true, false, true}, kMaps, 2},
+        {"planar z", "Planar Image Map", 4, {true, true, false}, kMaps, 0},
+        {"planar z, antialiased", "Planar Image Map", 100, {true, true, false}, kMaps, 0},
+        {"planar, no axis", "Planar Image Map", 0, {false, false, false}, kBoundOnly, 0},
+        {"cubic", "Cubic Image Map", 0, {true, true, true}, kMaps, -1},
+        {"spherical", "Spherical Image Map", 1, {false, false, false}, kMaps, -1},
+        {"cylindrical", "Cylindrical Image Map", 4, {false, false, false}, kBoundOnly, 0},
+    };
+    const float badSizes[] = {0.0f, -0.0f, nan, inf, -inf};
+    const char* const axisNames[] = {"x", "y", "z"};
+
+    int index = 0;
+    auto check = [&](const Projection& p, const float size[3], Expect expect,
+                     const std::string& name) {
+        // Each read its own image, so that a picture loaded for it shows in the registry.
+        const std::string image = "pic" + std::to_string(index++) + ".png";
+        write(image, tinyPng());
+        const int registered = registry.count;
+        auto object = read("map.lwo", threeFacesObject(surf(
+                                          "skin", {colr(10, 20, 30), flag(0), ctex(p.kind), timg(image),
+                                                   tflg(p.flags), tsiz(size[0], size[1], size[2])})));
+        ASSERT_TRUE(object) << name;
+        EXPECT_TRUE(allCoordinatesHoldable(*object)) << name;
+        for (const Polygon& polygon : object->polygons) EXPECT_EQ(polygon.colour, 0x0A141Eu) << name;
+        switch (expect) {
+        case kNoMap:
+            expectNoMap(*object, name);
+            EXPECT_EQ(registry.count, registered) << name;
+            break;
+        case kMaps:
+            ASSERT_NE(object->texture, nullptr) << name;
+            EXPECT_NE(object->texture->texture, nullptr) << name;
+            for (size_t i = 0; i < object->polygons.size(); ++i)
+                if (p.facing < 0 || i == static_cast<size_t>(p.facing))
+                    EXPECT_EQ(object->polygons[i].texture, object->texture) << name << " " << i;
+            break;
+        case kBoundOnly:
+            ASSERT_NE(object->texture, nullptr) << name;
+            EXPECT_EQ(registry.count, registered + 1) << name;
+            for (const Polygon& polygon : object->polygons) EXPECT_EQ(polygon.texture, nullptr) << name;
+            break;
+        }
+    };
+
+    for (const Projection& p : projections) {
+        const float usable[3] = {1, 1, 1};
+        check(p, usable, p.usable, p.name);
+        for (int axis = 0; axis < 3; ++axis)
+            for (float bad : badSizes) {
+                float size[3] = {1, 1, 1};
+                size[axis] = bad;
+                check(p, size, p.divides[axis] ? kNoMap : p.usable,
+                      std::string(p.name) + ", " + axisNames[axis] + " = " + std::to_string(bad) +
+                          (std::signbit(bad) ? " (negative)" : ""));
+            }
+    }
+}
+
+// The script's texture turn recomputes a planar map with the sizes across the x axis (z wide,
+// y high), whatever axis the file named. A z map with no depth maps at load, and its first turn
+// takes it off instead of dividing by the missing depth; a map the reader refused stays off.
+TEST_F(ObjectReaderTest, TurningAMapAcrossASizeThatIsZeroOrNotFiniteLeavesNoMap) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float x, z;
+        bool mappedAtLoad;
+        bool keepsMap;
+    };
+    const Case cases[] = {
+        {"depth 1", 1, 1, true, true},
+        {"no depth", 1, 0, true, false},
+        {"NaN depth", 1, nan, true, false},
+        {"infinite depth", 1, inf, true, false},
+        {"no width: refused at load", 0, 1, false, false},
+    };
+    write("pic.png", tinyPng());
+    for (const Case& c : cases) {
+        auto object = read("turn.lwo", threeFacesObject(surf("skin", {flag(0), ctex("Planar Image Map"),
+                                                                      timg("pic.png"), tflg(4),
+                                                                      tsiz(c.x, 1, c.z)})));
+        ASSERT_TRUE(object) << c.name;
+        if (c.mappedAtLoad) {
+            ASSERT_NE(object->texture, nullptr) << c.name;
+            EXPECT_EQ(object->polygons[0].texture, object->texture) << c.name;
+        } else {
+            expectNoMap(*object, c.name);
+        }
+
+        // The turn as the frame does it: the file's angles plus the turn so far, the sizes
+        // across x with the map margin. Turned twice, as on consecutive frames.
+        for (double bank : {2.5, 5.0}) {
+            const double angles[3] = {object->mapAngles[0], object->mapAngles[1],
+                                      object->mapAngles[2] + bank};
+            mapPlanar(*object, object->texture, angles, object->textureSize.z * 1.01,
+                      object->textureSize.y * 1.01);
+            EXPECT_TRUE(allCoordinatesHoldable(*object)) << c.name;
+            if (c.keepsMap) {
+                ASSERT_NE(object->texture, nullptr) << c.name;
+                EXPECT_EQ(object->polygons[0].texture, object->texture) << c.name;
+            } else {
+                expectNoMap(*object, c.name);
+            }
+        }
+    }
+}
+
 TEST(TextureMaps, PlanarRestoresTransformAndCubicReachesSideWalls) {
     SceneObject object;
     object.vertices = {{0, 0, 0}, {0, 100, 0}, {0, 0, 100}, {100, 0, 0}, {0, 100, 0}};
@@ -380,6 +537,128 @@ TEST(TextureMaps, SphericalCoordinatesAndSeam) {
     EXPECT_NEAR(seam.uv[0].u, (3.3 + 1.5707963267948966) / 6.283185307179586, 1e-9);
     EXPECT_NEAR(seam.uv[1].u, (-0.2 + 6.283185307179586 + 1.5707963267948966) / 6.283185307179586, 1e-9);
     EXPECT_NEAR(seam.uv[1].u, 1.218, 1e-3);
+}
+
+// The corner of a box at the origin: two triangles of a square in the z = 0 plane, a wall in
+// the x = 0 plane and a floor in the y = 0 plane, so each of a cubic map's three planar maps
+// has a face to map. All are mapped by a cubic map of a usable size.
+struct MappedCorner {
+    MappedCorner() {
+        object.vertices = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 100}};
+        object.resizeVertexArrays(5);
+        object.polygons.resize(4);
+        const int32_t corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
+        for (size_t i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k) object.polygons[i].indices[k] = corners[i][k];
+        object.polygonCount = 4;
+        object.camera = &camera;
+        object.texture = &picture;
+        mapCubic(object, &picture, {400, 400, 400});
+    }
+    const double straight[3] = {0, 0, 0};
+    Camera camera;
+    Picture picture;
+    SceneObject object;
+};
+
+TEST(TextureMaps, SizesThatAreZeroOrNotFiniteTakeThePlanarAndCubicMapOff) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        bool cubic;
+        Vec3 size;  // planar (straight along z): width and height are x and y
+        bool keepsMap;
+        double u;  // kept map: u of the second corner of the first triangle, at x = 100
+    };
+    const Case cases[] = {
+        {"planar", false, {800, 200, 0}, true, 100 / 800.0 + 0.5},
+        {"planar, no width", false, {0, 200, 0}, false, 0},
+        {"planar, no height", false, {200, -0.0, 0}, false, 0},
+        {"planar, NaN width", false, {nan, 200, 0}, false, 0},
+        {"planar, NaN height", false, {200, nan, 0}, false, 0},
+        {"planar, infinite height", false, {200, inf, 0}, false, 0},
+        {"planar, width -inf", false, {-inf, 200, 0}, false, 0},
+        {"cubic", true, {200, 200, 200}, true, 100 / 202.0 + 0.5},
+        {"cubic, no width", true, {0, 200, 200}, false, 0},
+        {"cubic, no height", true, {200, 0, 200}, false, 0},
+        {"cubic, no depth", true, {200, 200, 0}, false, 0},
+        {"cubic, NaN height", true, {200, nan, 200}, false, 0},
+        {"cubic, infinite width", true, {inf, 200, 200}, false, 0},
+        {"cubic, depth -inf", true, {200, 200, -inf}, false, 0},
+    };
+    for (const Case& c : cases) {
+        MappedCorner box;
+        for (const Polygon& p : box.object.polygons) ASSERT_EQ(p.texture, &box.picture);
+        if (c.cubic)
+            mapCubic(box.object, &box.picture, c.size);
+        else
+            mapPlanar(box.object, &box.picture, box.straight, c.size.x, c.size.y);
+        if (c.keepsMap) {
+            EXPECT_EQ(box.object.texture, &box.picture) << c.name;
+            for (const Polygon& p : box.object.polygons) EXPECT_EQ(p.texture, &box.picture) << c.name;
+            EXPECT_NEAR(box.object.polygons[0].uv[1].u, c.u, 1e-9) << c.name;
+        } else {
+            expectNoMap(box.object, c.name);
+        }
+    }
+}
+
+// Whatever the points, the angles or a size that is usable but tiny, no coordinate leaves
+// the range of the display's floats. A polygon that cannot be mapped keeps what it had (its
+// coordinates and its texture); the others are still mapped. A planar map along z never maps
+// the wall or the floor, which are edge-on to it.
+TEST(TextureMaps, CoordinatesStayFiniteAsFloatsWhateverThePoints) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        bool spherical;
+        Vec3 corner;     // replaces the corner the second triangle and the wall share
+        double heading;  // map angle
+        double width;
+        bool mapped[4];  // square's triangles, wall, floor: which get new coordinates
+    };
+    const Case cases[] = {
+        {"planar, NaN point", false, {nan, 100, 0}, 0, 400, {true, false, false, false}},
+        {"planar, infinite point", false, {inf, 100, 0}, 0, 400, {true, false, false, false}},
+        {"planar, NaN angle", false, {0, 100, 0}, nan, 400, {false, false, false, false}},
+        {"planar, tiny width", false, {0, 100, 0}, 0, 1e-300, {false, false, false, false}},
+        {"planar, usable", false, {0, 100, 0}, 0, 400, {true, true, false, false}},
+        {"spherical, NaN point", true, {nan, 100, 0}, 0, 0, {true, false, false, true}},
+        {"spherical, infinite point", true, {inf, -inf, inf}, 0, 0, {true, false, false, true}},
+        {"spherical, usable", true, {0, 100, 0}, 0, 0, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        MappedCorner box;
+        // Marks each polygon as it was: a texture of its own and coordinates no map gives.
+        Picture previous;
+        for (Polygon& p : box.object.polygons) {
+            p.texture = &previous;
+            for (TexCoord& uv : p.uv) uv = {-7.0, 9.0};
+        }
+        box.object.vertices[3] = c.corner;
+        const double angles[3] = {0, c.heading, 0};
+        if (c.spherical)
+            mapSpherical(box.object, &box.picture, angles);
+        else
+            mapPlanar(box.object, &box.picture, angles, c.width, 200);
+        EXPECT_TRUE(allCoordinatesHoldable(box.object)) << c.name;
+        EXPECT_EQ(box.object.texture, &box.picture) << c.name;
+        for (size_t i = 0; i < 4; ++i) {
+            const Polygon& p = box.object.polygons[i];
+            if (c.mapped[i]) {
+                EXPECT_EQ(p.texture, &box.picture) << c.name << " " << i;
+                EXPECT_NE(p.uv[1].u, -7.0) << c.name << " " << i;
+            } else {
+                EXPECT_EQ(p.texture, &previous) << c.name << " " << i;
+                for (const TexCoord& uv : p.uv) {
+                    EXPECT_EQ(uv.u, -7.0) << c.name << " " << i;
+                    EXPECT_EQ(uv.v, 9.0) << c.name << " " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(Triangulation, HugeTangledOutlineGivesAllItsTrianglesWithoutClippingEars) {
