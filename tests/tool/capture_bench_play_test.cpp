@@ -90,7 +90,8 @@ TEST_F(RunTest, CaptureSoundFollowsTheTimeline) {
 TEST_F(RunTest, BenchReportsItsFiguresWithTheKeyValueLineLast) {
     const std::string s = script("bench.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 5\n");
     const std::regex lastLine(
-        "fps=[0-9.]+ p50_ms=[0-9.]+ p99_ms=[0-9.]+ worst_ms=[0-9.]+ worst_at=[0-9.]+ rss_mb=[0-9.]+");
+        "fps=[0-9.]+ p50_ms=[0-9.]+ p99_ms=[0-9.]+ worst_ms=[0-9.]+ worst_at=[0-9.]+ rss_mb=[0-9.]+ "
+        "raster=(baseline|avx2)");
 
     ToolRun range = runTool("bench --script " + s + " --data " + data.path() +
                             " --size 64x48 --from 1 --to 4 --step 1 --repeat 2");
@@ -103,6 +104,40 @@ TEST_F(RunTest, BenchReportsItsFiguresWithTheKeyValueLineLast) {
     ASSERT_EQ(whole.exitCode, 0) << whole.output;
     EXPECT_TRUE(std::regex_match(whole.lastLine(), lastLine)) << whole.lastLine();
     EXPECT_NE(whole.output.find("frames: 10 "), std::string::npos) << whole.output;
+}
+
+// The pixel path comes from --raster, else from SHOWREEL_RASTER, else the best the processor
+// runs; the key=value line names it. A word that names no path is an error on the command line
+// and a warning in the environment.
+TEST_F(RunTest, BenchDrawsThroughThePathItIsGiven) {
+    const std::string s = script("raster.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 2\n");
+    const std::string bench = "bench --script " + s + " --data " + data.path() + " --size 64x48 --step 1";
+    struct Case {
+        const char* arguments;
+        const char* environment;
+        const char* path;  // in the key=value line; null: the run fails
+    };
+    const Case cases[] = {{" --raster reference", "", "raster=reference"},
+                          {" --raster baseline", "SHOWREEL_RASTER=reference", "raster=baseline"},
+                          {"", "SHOWREEL_RASTER=reference", "raster=reference"},
+                          {"", "SHOWREEL_RASTER=baseline", "raster=baseline"},
+                          {" --raster fastest", "", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.environment) + c.arguments);
+        ToolRun run = runTool(bench + c.arguments, c.environment);
+        if (!c.path) {
+            EXPECT_NE(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.output.find("--raster must be auto, reference, baseline or avx2: fastest"), std::string::npos)
+                << run.output;
+            continue;
+        }
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.lastLine().find(c.path), std::string::npos) << run.lastLine();
+    }
+    ToolRun unknown = runTool(bench, "SHOWREEL_RASTER=fastest");
+    ASSERT_EQ(unknown.exitCode, 0) << unknown.output;
+    EXPECT_NE(unknown.output.find("SHOWREEL_RASTER=fastest is not auto, reference, baseline or avx2"), std::string::npos)
+        << unknown.output;
 }
 
 // The player starts at --start: with the exit time there, the first frame ends the run with

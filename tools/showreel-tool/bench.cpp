@@ -34,7 +34,7 @@ const CommandText kBench = {
     "                      of the wall clock (steadier when other programs share the machine)\n"
     "  --script FILE, --data DIR, --size WxH, --raster PATH   as for render\n"
     "The last line reads: fps=<mean> p50_ms=<median> p99_ms=<99th percentile>\n"
-    "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory>\n"};
+    "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory> raster=<pixel path>\n"};
 
 struct BenchRequest {
     ShowOptions show;
@@ -122,7 +122,7 @@ void printSlowestFrames(const Measurements& m, size_t count) {
     std::printf("\n");
 }
 
-void printReport(const Measurements& m, const BenchRequest& request, int width, int height) {
+void printReport(const Measurements& m, const BenchRequest& request, int width, int height, const char* raster) {
     std::vector<double> sorted = m.milliseconds;
     std::sort(sorted.begin(), sorted.end());
     double total = 0.0;
@@ -152,8 +152,8 @@ void printReport(const Measurements& m, const BenchRequest& request, int width, 
     std::printf("slowest frame: %.3f ms at %s\n", worstMs, timeText(worstAt).c_str());
     printSlowestFrames(m, 5);
     std::printf("peak memory: %.1f MB\n", rss);
-    std::printf("fps=%.1f p50_ms=%.3f p99_ms=%.3f worst_ms=%.3f worst_at=%s rss_mb=%.1f\n", meanFps,
-                p50, p99, worstMs, timeText(worstAt).c_str(), rss);
+    std::printf("fps=%.1f p50_ms=%.3f p99_ms=%.3f worst_ms=%.3f worst_at=%s rss_mb=%.1f raster=%s\n", meanFps,
+                p50, p99, worstMs, timeText(worstAt).c_str(), rss, raster);
 }
 
 }  // namespace
@@ -213,6 +213,6 @@ int runBench(const ToolArguments& arguments) {
             m.times.push_back(time);
         }
     }
-    printReport(m, request, session.width(), session.height());
+    printReport(m, request, session.width(), session.height(), display::rasterPathName(session.device()->rasterPath()));
     return kExitSuccess;
 }
