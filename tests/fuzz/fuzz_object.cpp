@@ -55,18 +55,21 @@ uint32_t bigEndian(const uint8_t* at, int bytes) {
 
 // What the ear clipper might spend on the input: every "POLS" tag anywhere in it is walked as
 // the reader walks its polygon records (detail groups included), and each polygon of 4 to
-// 1024 corners counts as its corner count cubed. It may count more than the reader reads,
-// never less.
+// 1024 corners that fits in its chunk counts as its corner count cubed. It may count more
+// than the reader triangulates, never less.
 double earClippingCost(const uint8_t* data, size_t size) {
     double cost = 0.0;
     for (size_t tag = 0; tag + 8 <= size; ++tag) {
-        if (std::memcmp(data + tag, "POLS", 4) != 0) continue;
+        // Byte by byte rather than memcmp, whose fuzzer hook would note every position.
+        if (data[tag] != 'P' || data[tag + 1] != 'O' || data[tag + 2] != 'L' || data[tag + 3] != 'S') continue;
         const size_t end = std::min<uint64_t>(size, tag + 8 + static_cast<uint64_t>(bigEndian(data + tag + 4, 4)));
         size_t at = tag + 8;
         while (at + 2 <= end) {
             const uint32_t corners = bigEndian(data + at, 2);
-            if (corners > 3 && corners <= 1024) cost += static_cast<double>(corners) * corners * corners;
             at += 4 + 2 * static_cast<size_t>(corners);
+            // A record that runs past the chunk fails the read before it is triangulated.
+            if (at > end) break;
+            if (corners > 3 && corners <= 1024) cost += static_cast<double>(corners) * corners * corners;
             // A negative surface number is followed by a count of detail polygons.
             if (at <= end && (bigEndian(data + at - 2, 2) & 0x8000)) at += 2;
         }
