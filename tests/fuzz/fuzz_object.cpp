@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -183,7 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool settingsRead = readSurfaceSettings(*object, "input.lwo", &error);
     // The settings read takes less of the file than the whole read: it may succeed alone,
     // never the other way round.
-    if (read && !settingsRead) std::abort();
+    if (read && !settingsRead) {
+        std::fprintf(stderr, "fuzz_object: the whole read succeeded, the settings read failed: %s\n", error.c_str());
+        std::abort();
+    }
     if (!read) return 0;
 
     // Centred on its box (objects are often modelled away from their origin), in front of
