@@ -1,6 +1,7 @@
 // Which pixels of four (or eight) a span loop writes: those on the span that pass the depth
-// test, whose depth the test also writes, as rules::depthPasses decides for one. LESSEQUAL and
-// LESS go four at a time; the span loops leave other compares to the pixel-by-pixel tail.
+// test, whose depth the test also writes, as rules::depthPasses decides for one. LESSEQUAL,
+// LESS and ALWAYS go four at a time (depthFourAtATime); the span loops leave other compares
+// to the pixel-by-pixel tail.
 #pragma once
 
 #include <emmintrin.h>
@@ -29,15 +30,20 @@ SHOWREEL_INLINE void storeUnderMask(__m128i* out, __m128i colour, int mask) {
     _mm_storeu_si128(out, colour);
 }
 
+// The depth compares the lanes do.
+inline bool depthFourAtATime(Cmp func) { return func == Cmp::LessEqual || func == Cmp::Less || func == Cmp::Always; }
+
 template <DepthMode Depth>
 struct Coverage {
-    // Depth test (LESSEQUAL or LESS) and write of four pixels; bit k of the result is set when
+    // Depth test (LESSEQUAL, LESS or ALWAYS) and write of four pixels; bit k of the result is set when
     // pixel k passed. Lanes outside `valid` neither pass nor write.
     SHOWREEL_INLINE static int depthQuad(const RasterState& s, float* __restrict zp, __m128 z,
                                          __m128 valid = _mm_castsi128_ps(_mm_set1_epi32(-1))) {
         const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(s.depthScale))));
         const __m128 stored = _mm_loadu_ps(zp);
-        const __m128 pass = _mm_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored) : _mm_cmplt_ps(q, stored));
+        const __m128 pass = _mm_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm_cmple_ps(q, stored)
+                                              : s.depthFunc == Cmp::Less    ? _mm_cmplt_ps(q, stored)
+                                                                            : _mm_castsi128_ps(_mm_set1_epi32(-1)));
         const int mask = _mm_movemask_ps(pass);
         if constexpr (Depth == DepthMode::TestWrite) {
             if (mask) _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
@@ -99,7 +105,8 @@ struct Coverage {
             _mm256_cvtepi32_ps(_mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(s.depthScale))));
         const __m256 stored = _mm256_loadu_ps(zp);
         const __m256 pass = _mm256_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm256_cmp_ps(q, stored, _CMP_LE_OS)
-                                                                               : _mm256_cmp_ps(q, stored, _CMP_LT_OS));
+                                                 : s.depthFunc == Cmp::Less    ? _mm256_cmp_ps(q, stored, _CMP_LT_OS)
+                                                                               : _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
         const int mask = _mm256_movemask_ps(pass);
         if constexpr (Depth == DepthMode::TestWrite) {
             if (mask) _mm256_storeu_ps(zp, _mm256_blendv_ps(stored, q, pass));

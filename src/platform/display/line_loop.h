@@ -2,6 +2,8 @@
 // and the depth mode fixed at compile time and a line of one colour shaded once.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +11,8 @@
 #include "platform/display/raster_state.h"
 #include "platform/display/scalar_pixels.h"
 #include "platform/display/span_key.h"
+#include "platform/display/span_lanes.h"
+#include "platform/display/stage_lanes.h"
 
 namespace display {
 inline namespace SHOWREEL_SPAN_ISA {
@@ -16,6 +20,7 @@ inline namespace SHOWREEL_SPAN_ISA {
 template <TexMode Tex, bool Fog, DepthMode Depth, BlendMode Blend>
 struct LineLoop {
     using Pixels = ScalarPixels<Tex, Blend>;
+    using Stage = StageLanes<true, false, Depth, Blend>;
 
     // The depth test (and write) of a line's pixel x, y at depth z.
     SHOWREEL_INLINE static bool depthPasses(const RasterState& s, int x, int y, float z) {
@@ -30,17 +35,31 @@ struct LineLoop {
         return reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x;
     }
 
+    // Blend of one pixel's packed source colour over the target, in lanes as the quad loop
+    // blends, and write.
+    SHOWREEL_INLINE static void blendAndWrite(const RasterState& s, uint32_t* __restrict px, uint32_t source) {
+        if constexpr (Blend == BlendMode::Off) {
+            *px = source & s.writeMask;
+        } else {
+            const Lanes c = widen(_mm_cvtsi32_si128(static_cast<int>(source)));
+            const Lanes d = widen(_mm_cvtsi32_si128(static_cast<int>(*px | ~s.writeMask)));
+            *px = static_cast<uint32_t>(_mm_cvtsi128_si32(narrow(Stage::blend(c, d)))) & s.writeMask;
+        }
+    }
+
     static uint64_t line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
+        const __m128 ca = _mm_set_ps(a.a, a.r, a.g, a.b), cb = _mm_set_ps(b.a, b.r, b.g, b.b);
+        const __m128 cd = _mm_sub_ps(cb, ca);
         uint64_t lit = 0;
         if constexpr (Tex == TexMode::None && !Fog) {
             // Both ends of one colour: every pixel has the same source colour, worked out once.
-            if (a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a) {
-                const rules::Channels c = rules::sourceColour(s, rules::lineValues(s, a, b, 0.0f), 0xFFFFFFFFu);
+            if (_mm_movemask_ps(_mm_cmpeq_ps(ca, cb)) == 0xF) {
+                const uint32_t c = rules::packed(rules::sourceColour(s, rules::lineValues(s, a, b, 0.0f), 0xFFFFFFFFu));
                 for (int k = 0, x, y; k < st.count; ++k) {
                     if (!rules::linePixel(s, st, k, x, y)) continue;
                     ++lit;
                     if (depthPasses(s, x, y, (a.z + (b.z - a.z) * rules::lineParameter(st, k)) * s.depthScale))
-                        Pixels::writeSource(s, pixelAt(s, x, y), c);
+                        blendAndWrite(s, pixelAt(s, x, y), c);
                 }
                 return lit;
             }
@@ -48,8 +67,23 @@ struct LineLoop {
         for (int k = 0, x, y; k < st.count; ++k) {
             if (!rules::linePixel(s, st, k, x, y)) continue;
             ++lit;
-            const rules::PixelValues v = rules::lineValues(s, a, b, rules::lineParameter(st, k));
-            if (depthPasses(s, x, y, v.z)) Pixels::shadeAfterDepth(s, pixelAt(s, x, y), v);
+            // What rules::lineValues gives, the colour four channels at once.
+            const float t = rules::lineParameter(st, k);
+            if (!depthPasses(s, x, y, (a.z + (b.z - a.z) * t) * s.depthScale)) continue;
+            rules::PixelValues v{};
+            v.diffuse = Pixels::wholeChannels(_mm_add_ps(ca, _mm_mul_ps(cd, _mm_set1_ps(t))));
+            v.fog = Fog ? rules::wholeStep(a.fog + (b.fog - a.fog) * t) : 255;
+            uint32_t texel = 0xFFFFFFFFu;
+            if constexpr (Tex != TexMode::None) {
+                v.s = rules::texelCoordinate((a.u + (b.u - a.u) * t) * static_cast<float>(s.texture.width));
+                v.t = rules::texelCoordinate((a.v + (b.v - a.v) * t) * static_cast<float>(s.texture.height));
+                texel = rules::texelAt(s.texture, v.s, v.t);
+                // A clear texel whose alpha reaches an alpha-weighted blend leaves the target as it was.
+                if constexpr (alphaWeighted(Blend)) {
+                    if ((texel >> 24) == 0 && usesTexel(s.alphaSource)) continue;
+                }
+            }
+            blendAndWrite(s, pixelAt(s, x, y), rules::packed(rules::sourceColour(s, v, texel)));
         }
         return lit;
     }

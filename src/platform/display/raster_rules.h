@@ -19,42 +19,43 @@
 
 #include "platform/display/pixel_formats.h"
 #include "platform/display/raster_state.h"
+#include "platform/display/span_inline.h"
 
 namespace display::rules {
 
 // v limited below by lo (NaN gives lo) and above by hi, as the vector max and
 // min do.
-inline float atLeast(float v, float lo) { return v > lo ? v : lo; }
-inline float atMost(float v, float hi) { return v < hi ? v : hi; }
-inline float limited(float v, float lo, float hi) { return atMost(atLeast(v, lo), hi); }
+SHOWREEL_INLINE float atLeast(float v, float lo) { return v > lo ? v : lo; }
+SHOWREEL_INLINE float atMost(float v, float hi) { return v < hi ? v : hi; }
+SHOWREEL_INLINE float limited(float v, float lo, float hi) { return atMost(atLeast(v, lo), hi); }
 
 // Rounds to nearest, ties to even.
-inline int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+SHOWREEL_INLINE int roundToInt(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
 
 // An interpolated colour channel or fog factor held at 0..255 and rounded to a
 // whole step, as an 8-bit iterator holds it.
-inline int wholeStep(float v) { return roundToInt(limited(v, 0.0f, 255.0f)); }
+SHOWREEL_INLINE int wholeStep(float v) { return roundToInt(limited(v, 0.0f, 255.0f)); }
 
 // Texel coordinates (in texels) are kept within +-4e6 texels and rounded to
 // 1/256 texel, so a coordinate on a texel boundary resolves the same way every
 // time.
 constexpr float kTexelCoordinateLimit = 4.0e6f;
-inline int texelCoordinate(float texels) {
+SHOWREEL_INLINE int texelCoordinate(float texels) {
     return roundToInt(limited(texels, -kTexelCoordinateLimit, kTexelCoordinateLimit) * 256.0f);
 }
 
 // Depth in stored units (z times the format's largest value), limited and
 // rounded.
-inline float storedDepth(float scaled, float largest) {
+SHOWREEL_INLINE float storedDepth(float scaled, float largest) {
     return static_cast<float>(roundToInt(limited(scaled, 0.0f, largest)));
 }
 
 // A plane's value at the j-th pixel of a span whose first pixel has `base`.
-inline float planeAt(float base, float step, int j) { return base + step * static_cast<float>(j); }
+SHOWREEL_INLINE float planeAt(float base, float step, int j) { return base + step * static_cast<float>(j); }
 
 // A texel index after addressing: clamp to the edges, or wrap (by mask for
 // powers of two).
-inline int addressTexel(int k, int size, int wrapMask, bool clamp) {
+SHOWREEL_INLINE int addressTexel(int k, int size, int wrapMask, bool clamp) {
     if (clamp) return k < 0 ? 0 : (k >= size ? size - 1 : k);
     if (wrapMask >= 0) return k & wrapMask;
     const int m = k % size;
@@ -63,7 +64,7 @@ inline int addressTexel(int k, int size, int wrapMask, bool clamp) {
 
 // Mixes two ARGB words with weight w (0..256) on the second, each channel
 // truncated.
-inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
+SHOWREEL_INLINE uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t iw = 256 - w;
     const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w) >> 8) & 0x00FF00FFu;
     const uint32_t ag =
@@ -74,7 +75,7 @@ inline uint32_t lerpArgb(uint32_t a, uint32_t b, uint32_t w) {
 // The filtered texel at s, t in 1/256 texel units: the texel holding the point,
 // or the four around it weighed by the fractions of (s - 1/2, t - 1/2), down
 // each column first, then across.
-inline uint32_t texelAt(const TextureView &t, int s, int r) {
+SHOWREEL_INLINE uint32_t texelAt(const TextureView &t, int s, int r) {
     if (!t.linear) {
         const int x = addressTexel(s >> 8, t.width, t.wrapMaskU, t.clampU);
         const int y = addressTexel(r >> 8, t.height, t.wrapMaskV, t.clampV);
@@ -95,10 +96,10 @@ inline uint32_t texelAt(const TextureView &t, int s, int r) {
 
 // round(t / 255) for t >= 0 (the quotient of a whole number by 255 is never
 // half way).
-inline int divideBy255(int t) { return (t + 127) / 255; }
+SHOWREEL_INLINE int divideBy255(int t) { return (t + 127) / 255; }
 
 // Stage 0's value of one channel from whole texel and diffuse channels.
-inline int stageChannel(StageSource source, int texel, int diffuse) {
+SHOWREEL_INLINE int stageChannel(StageSource source, int texel, int diffuse) {
     switch (source) {
         case StageSource::Diffuse:
             return diffuse;
@@ -118,11 +119,11 @@ inline int stageChannel(StageSource source, int texel, int diffuse) {
 
 // A colour channel c fogged by the whole factor f (255: no fog) towards the fog
 // channel.
-inline int foggedChannel(int c, int f, int fogChannel) {
+SHOWREEL_INLINE int foggedChannel(int c, int f, int fogChannel) {
     return divideBy255(c * f + fogChannel * (255 - f));
 }
 
-inline bool compare(Cmp func, float value, float reference) {
+SHOWREEL_INLINE bool compare(Cmp func, float value, float reference) {
     switch (func) {
         case Cmp::Never:
             return false;
@@ -178,12 +179,12 @@ struct Channels {
     int c[4];
 };
 
-inline Channels channelsOf(uint32_t argb) {
+SHOWREEL_INLINE Channels channelsOf(uint32_t argb) {
     return Channels{{static_cast<int>(argb & 255), static_cast<int>((argb >> 8) & 255),
                      static_cast<int>((argb >> 16) & 255), static_cast<int>(argb >> 24)}};
 }
 
-inline uint32_t packed(const Channels &v) {
+SHOWREEL_INLINE uint32_t packed(const Channels &v) {
     uint32_t out = 0;
     for (int i = 0; i < 4; ++i)
         out |= static_cast<uint32_t>(v.c[i] < 0 ? 0 : (v.c[i] > 255 ? 255 : v.c[i])) << (8 * i);
@@ -221,7 +222,7 @@ struct PixelValues {
 
 // Stage 0 and fog of one pixel whose filtered texel is `texel` (ignored when
 // nothing samples).
-inline Channels sourceColour(const RasterState &s, const PixelValues &v, uint32_t texel) {
+SHOWREEL_INLINE Channels sourceColour(const RasterState &s, const PixelValues &v, uint32_t texel) {
     const Channels tex = channelsOf(s.sampling ? texel : 0xFFFFFFFFu);
     Channels c;
     for (int i = 0; i < 3; ++i) c.c[i] = stageChannel(s.colourSource, tex.c[i], v.diffuse.c[i]);
@@ -244,7 +245,7 @@ inline void writeColour(const RasterState &s, const Channels &src, uint32_t texe
 
 // The depth test of a pixel whose depth in stored units is `z` (not yet
 // rounded), and the write of its depth when it passes.
-inline bool depthPasses(const RasterState &s, float *stored, float z) {
+SHOWREEL_INLINE bool depthPasses(const RasterState &s, float *stored, float z) {
     const float q = storedDepth(z, s.depthScale);
     if (!compare(s.depthFunc, q, *stored)) return false;
     if (s.depthWrite) *stored = q;
@@ -273,26 +274,30 @@ inline void shadePixel(const RasterState &s, const PixelValues &v, int x, int y)
 // The pixel of step k of a line: false when it lands outside the viewport. The
 // minor coordinate is tested before it becomes a whole number, so a line far
 // off the target is safe.
-inline bool linePixel(const RasterState &s, const LineSteps &st, int k, int &x, int &y) {
+SHOWREEL_INLINE bool linePixel(const RasterState &s, const LineSteps &st, int k, int &x, int &y) {
     const double lo = st.xMajor ? s.viewport.top : s.viewport.left;
     const double hi = st.xMajor ? s.viewport.bottom : s.viewport.right;
-    const double minor = std::ceil(st.minor0 + st.dMinor * k - 0.5);
-    if (!(minor >= lo && minor < hi)) return false;
-    const int major = st.major0 + k, m = static_cast<int>(minor);
+    // The minor coordinate is ceil(v); it lies in [lo, hi) exactly when v lies in
+    // (lo - 1, hi - 1], where v is small enough to become a whole number.
+    const double v = st.minor0 + st.dMinor * k - 0.5;
+    if (!(v > lo - 1.0 && v <= hi - 1.0)) return false;
+    int m = static_cast<int>(v);
+    if (m < v) ++m;
+    const int major = st.major0 + k;
     x = st.xMajor ? major : m;
     y = st.xMajor ? m : major;
     return true;
 }
 
 // The line parameter of step k, limited to [0, 1].
-inline float lineParameter(const LineSteps &st, int k) {
+SHOWREEL_INLINE float lineParameter(const LineSteps &st, int k) {
     const double t = st.t0 + st.dt * k;
     return static_cast<float>(t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0);
 }
 
 // What step k of a line from a to b gives: every attribute mixed linearly by
 // its parameter.
-inline PixelValues lineValues(const RasterState &s, const RasterVertex &a, const RasterVertex &b,
+SHOWREEL_INLINE PixelValues lineValues(const RasterState &s, const RasterVertex &a, const RasterVertex &b,
                               float t) {
     PixelValues v;
     v.z = (a.z + (b.z - a.z) * t) * s.depthScale;

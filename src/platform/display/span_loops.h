@@ -133,7 +133,7 @@ struct SpanLoop {
             int passMask = 0xF;
             bool depthDone = false;
             if constexpr (Depth != DepthMode::Off) {
-                if (count == 4 && (s.depthFunc == Cmp::LessEqual || s.depthFunc == Cmp::Less)) {
+                if (count == 4 && depthFourAtATime(s.depthFunc)) {
                     passMask = Cover::depthQuad(s, depthRow + j0, _mm_add_ps(_mm_set1_ps(pl.z), _mm_mul_ps(_mm_set1_ps(pl.zStep), fj)));
                     depthDone = true;
                 }

@@ -106,9 +106,11 @@ struct QuadLoop {
     // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in 16-bit lanes.
     // Returns how many pixels it did (a multiple of four, or all). `k.staged`, for triangles
     // whose rows repeat (rowsMayRepeat, rowsRepeat), keeps the last row's staged quads.
-    static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room, const SpanPlanes& pl,
+    SHOWREEL_INLINE static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room, const SpanPlanes& pl,
                      const TriangleConstants& k, __m128 cBase, __m128 cStep) {
+        // Copies of the colours the triangle shares, which no store to the target can then change.
         const IntegerStage& stage = k.stage;
+        const Lanes flatDiffuse = k.flatDiffuse, fogColour = k.fogColour;
         const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
         const Lanes alphaLanes = lanesRepeating(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0));
@@ -123,7 +125,7 @@ struct QuadLoop {
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
         SpanRows rows = Caches::spanRows(s.texture, pl, ((end + 3) & ~3));
         if constexpr (kAdditiveShares) {
-            const ShareStates shareStates{&stage, k.flatDiffuse, ~s.writeMask, skipClear};
+            const ShareStates shareStates{&stage, flatDiffuse, ~s.writeMask, skipClear};
             if (rows.shifted) rows.shares = Shares::row(s.texture, rows.place, k.shareKey, shareStates);
         }
         // Stage 0 and fog of a quad whose texels are `texel`, whose whole diffuse colours are
@@ -134,13 +136,13 @@ struct QuadLoop {
             if constexpr (Fog) {
                 // round((c f + F (255 - f)) / 255) per colour channel; alpha keeps weight 255.
                 const Lanes f = andNot(alphaLanes, spreadPixelWeights(fog)) | alpha255;
-                c = divideBy255(c * f + k.fogColour * (lanesOfValue(255) - f));
+                c = divideBy255(c * f + fogColour * (lanesOfValue(255) - f));
             }
             return c;
         };
         // Stage 0 and fog of the quad at j0 (lanes fj, rhw `inv` of each), whose texels are `texel`.
         const auto stageAndFog = [&](__m128 fj, __m128 inv, Lanes texel) SHOWREEL_INLINE_LAMBDA {
-            Lanes diffuse = k.flatDiffuse;
+            Lanes diffuse = flatDiffuse;
             if constexpr (Gouraud) {
                 if (stage.readsDiffuse) diffuse = Stage::quadDiffuse(base, step, fj, inv);
             }
@@ -231,7 +233,7 @@ struct QuadLoop {
                     if (mask == 0) return;
                 }
             }
-            Lanes diffuse[2] = {k.flatDiffuse, k.flatDiffuse};
+            Lanes diffuse[2] = {flatDiffuse, flatDiffuse};
             if constexpr (Gouraud) {
                 if (stage.readsDiffuse) Stage::diffuseEight(base, step, fj, inv, diffuse);
             }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "platform/display/coverage_lanes.h"
 #include "platform/display/raster_state.h"
 #include "platform/display/span_inline.h"
 #include "platform/display/span_key.h"
@@ -43,7 +44,7 @@ struct StageLanes {
     static IntegerStage integerStage(const RasterState& s, __m128i flat) {
         IntegerStage k;
         if constexpr (Depth != DepthMode::Off) {
-            if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less) return k;
+            if (!depthFourAtATime(s.depthFunc)) return k;
         }
         const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const __m128i colourLanes = _mm_andnot_si128(alphaLanes, _mm_set1_epi32(-1));
