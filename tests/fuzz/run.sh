@@ -28,6 +28,10 @@ fuzz_dir=$PWD/tests/fuzz
 declare -A max_len=([object]=65536 [scene]=16384 [key_map]=4096 [script]=16384 [image]=65536
                     [raster]=8192)
 declare -A dict=([object]=object [scene]=scene [script]=script [raster]=raster)
+# A raster program needs tens of bytes per draw: libFuzzer's slowly growing length limit kept
+# it to a few hundred bytes, so it starts at max_len (60 s from the seeds: 16036 edges against
+# 14040).
+declare -A extra=([raster]=-len_control=0)
 for target in "${targets[@]}"; do
   if [ -z "${max_len[$target]:-}" ]; then
     echo "run.sh: unknown target $target" >&2
@@ -87,6 +91,7 @@ run_one() {
                  -rss_limit_mb=3072 -print_final_stats=1
                  -artifact_prefix="$findings/")
   [ -z "${dict[$target]:-}" ] || options+=(-dict="$fuzz_dir/dicts/${dict[$target]}.dict")
+  [ -z "${extra[$target]:-}" ] || options+=("${extra[$target]}")
   # Only folders that exist: libFuzzer gives up on a missing one without fuzzing at all.
   local inputs=("$corpus/$target")
   local folder
