@@ -390,7 +390,9 @@ bool parseLwobSurfaceSettings(std::span<const uint8_t> data, LwobSurfaceSettings
         if (!bits) return fail(reason, "truncated FLAG sub-chunk");
         settings.smoothing = (*bits & 4) != 0;
         settings.outline = (*bits & 2) != 0;
-        tranSearch = *flag + 4;
+        // After the whole FLAG sub-chunk, as the full read looks: a TRAN tag inside the flag's
+        // own bytes is not one.
+        tranSearch = *flag + 8;
     }
     if (std::optional<size_t> tran = findTag(data, tranSearch, "TRAN")) {
         std::optional<uint16_t> value = readU16(data, *tran + 6);
