@@ -12,7 +12,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   export LSAN_OPTIONS=suppressions=$PWD/tests/robustness/lsan.supp
 fi
 scripts/install-deps.sh ffmpeg
-cmake -S . -B "$build" "${flags[@]}" >/dev/null
+scripts/configure.sh "$build" "${flags[@]}"
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"

@@ -1,13 +1,10 @@
-// Which pixels of four (or eight) a span loop writes: those on the span that pass the depth
+// Which pixels of four a span loop writes: those on the span that pass the depth
 // test, whose depth the test also writes, as rules::depthPasses decides for one. LESSEQUAL,
 // LESS and ALWAYS go four at a time (depthFourAtATime); the span loops leave other compares
 // to the pixel-by-pixel tail.
 #pragma once
 
 #include <emmintrin.h>
-#if defined(SHOWREEL_LANES_AVX2)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -97,32 +94,6 @@ struct Coverage {
         }
         return std::min(j, n);
     }
-
-#if defined(SHOWREEL_LANES_AVX2)
-    // depthQuad for the eight pixels from zp on: bit k of the result for pixel k.
-    SHOWREEL_INLINE static int depthEight(const RasterState& s, float* __restrict zp, __m256 z, __m256 valid) {
-        const __m256 q =
-            _mm256_cvtepi32_ps(_mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(z, _mm256_setzero_ps()), _mm256_set1_ps(s.depthScale))));
-        const __m256 stored = _mm256_loadu_ps(zp);
-        const __m256 pass = _mm256_and_ps(valid, s.depthFunc == Cmp::LessEqual ? _mm256_cmp_ps(q, stored, _CMP_LE_OS)
-                                                 : s.depthFunc == Cmp::Less    ? _mm256_cmp_ps(q, stored, _CMP_LT_OS)
-                                                                               : _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
-        const int mask = _mm256_movemask_ps(pass);
-        if constexpr (Depth == DepthMode::TestWrite) {
-            if (mask) _mm256_storeu_ps(zp, _mm256_blendv_ps(stored, q, pass));
-        }
-        return mask;
-    }
-
-    // quad() for the eight pixels from j0 (lanes fj).
-    SHOWREEL_INLINE static int eight(const RasterState& s, float* __restrict depthRow, const SpanPlanes& pl, int n, int j0, __m256 fj) {
-        const __m256 valid = j0 + 8 <= n ? _mm256_castsi256_ps(_mm256_set1_epi32(-1))
-                                         : _mm256_cmp_ps(fj, _mm256_set1_ps(static_cast<float>(n)), _CMP_LT_OS);
-        if constexpr (Depth != DepthMode::Off)
-            return depthEight(s, depthRow + j0, _mm256_add_ps(_mm256_set1_ps(pl.z), _mm256_mul_ps(_mm256_set1_ps(pl.zStep), fj)), valid);
-        return _mm256_movemask_ps(valid);
-    }
-#endif
 };
 
 }  // namespace SHOWREEL_SPAN_ISA

@@ -6,9 +6,6 @@
 #pragma once
 
 #include <emmintrin.h>
-#if defined(SHOWREEL_LANES_AVX2)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <cstddef>

@@ -5,9 +5,6 @@
 #pragma once
 
 #include <emmintrin.h>
-#if defined(SHOWREEL_LANES_AVX2)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +13,7 @@
 #include "platform/display/additive_shares.h"
 #include "platform/display/coverage_lanes.h"
 #include "platform/display/glyph_rows.h"
+#include "platform/display/quad_span.h"
 #include "platform/display/raster_state.h"
 #include "platform/display/row_caches.h"
 #include "platform/display/scalar_pixels.h"
@@ -25,20 +23,14 @@
 #include "platform/display/span_planes.h"
 #include "platform/display/stage_lanes.h"
 
+#if defined(SHOWREEL_LANES_AVX2)
+#include "platform/display/eight_pixels_avx2.h"
+#else
+#include "platform/display/eight_pixels_sse2.h"
+#endif
+
 namespace display {
 inline namespace SHOWREEL_SPAN_ISA {
-
-// What every row of one triangle shares, worked out once for all of them.
-struct TriangleConstants {
-    IntegerStage stage;           // stage 0 in the quad loop's lanes
-    Lanes flatDiffuse;            // the whole diffuse colour of a flat triangle in every pixel's lanes
-    uint32_t solid = 0;           // the colour of an untextured, flat, unfogged, unblended triangle
-    Lanes fogColour;              // the fog colour in every pixel's colour lanes (alpha lane 0)
-    int rowPixels = 0;            // pixels in a row of both the target and the depth surface
-    float sStepInverse = 0.0f;    // 1 / the step of s along a row, for the estimates of the ink and clear runs
-    StagedRow* staged = nullptr;  // the staged quads of the last row, where rows repeat
-    uint64_t shareKey = 0;        // names the additive shares of this triangle's states
-};
 
 template <TexMode Tex, bool Gouraud, bool Persp, bool Fog, DepthMode Depth, BlendMode Blend>
 struct QuadLoop {
@@ -47,6 +39,7 @@ struct QuadLoop {
     using Caches = RowCaches<Tex, Persp>;
     using Stage = StageLanes<Gouraud, Persp, Depth, Blend>;
     using Shares = AdditiveShares<Blend>;
+    using Eight = EightPixels<Tex, Gouraud, Persp, Fog, Depth, Blend>;
     static constexpr bool kAdditiveShares = Shares::usedBy(kKey);
     static constexpr bool kRowsRepeat = rowsMayRepeat(kKey);
 
@@ -70,28 +63,24 @@ struct QuadLoop {
             if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
                 if (skipClear) Caches::trimToInk(t, rows, pl, n, j0, stop, inkDone);
             }
-            if constexpr (kRows == KnownRows::Constant && Depth == DepthMode::Off) {
-                if (rows.byEight) {
-                    while (j0 + 8 <= stop) {
-                        if (eight(j0)) {
-                            j0 += 8;
-                        } else {
-                            quad(j0, known, stop);
-                            j0 += 4;
-                        }
+            if constexpr (kRows == KnownRows::Varying && kEightLanes) {
+                // While more than a quad is left; the last eight may reach past the span's end,
+                // as far as the last quad would (the loop's end is then the span's, and the room
+                // is there).
+                for (; stop - j0 > 4; j0 += 8) eightVarying(j0);
+            }
+            // Each of the loop's steps written once, so that each is inlined once.
+            [[maybe_unused]] const bool byEight = kRows == KnownRows::Constant && Depth == DepthMode::Off && rows.byEight;
+            while (j0 < stop) {
+                if constexpr (kRows == KnownRows::Constant && Depth == DepthMode::Off) {
+                    if (byEight && j0 + 8 <= stop && eight(j0)) {
+                        j0 += 8;
+                        continue;
                     }
                 }
+                quad(j0, known, stop);
+                j0 += 4;
             }
-            if constexpr (kRows == KnownRows::Varying && kEightLanes) {
-                for (; j0 + 8 <= stop; j0 += 8) eightVarying(j0);
-                // More than a quad left: the last eight reach past the span's end, as far as the
-                // last quad would (the loop's end is then the span's, and the room is there).
-                if (stop - j0 > 4) {
-                    eightVarying(j0);
-                    j0 += 8;
-                }
-            }
-            for (; j0 < stop; j0 += 4) quad(j0, known, stop);
         };
         if constexpr (!Persp && Tex != TexMode::None) {
             if (rows.constant) {
@@ -115,11 +104,11 @@ struct QuadLoop {
         const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
         const Lanes alphaLanes = lanesRepeating(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0));
         const Lanes alpha255 = alphaLanes & lanesOfValue(255);
-        alignas(16) float base[4], step[4];
-        _mm_store_ps(base, cBase);
-        _mm_store_ps(step, cStep);
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
         const bool skipClear = Tex != TexMode::None && alphaWeighted(Blend) && usesTexel(s.alphaSource);
+        QuadSpan span{s, row, depthRow, n, pl, k, skipClear};
+        _mm_store_ps(span.base, cBase);
+        _mm_store_ps(span.step, cStep);
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
@@ -144,7 +133,7 @@ struct QuadLoop {
         const auto stageAndFog = [&](__m128 fj, __m128 inv, Lanes texel) SHOWREEL_INLINE_LAMBDA {
             Lanes diffuse = flatDiffuse;
             if constexpr (Gouraud) {
-                if (stage.readsDiffuse) diffuse = Stage::quadDiffuse(base, step, fj, inv);
+                if (stage.readsDiffuse) diffuse = Stage::quadDiffuse(span.base, span.step, fj, inv);
             }
             __m128i fog = _mm_setzero_si128();
             if constexpr (Fog) fog = wholeStepsInt(_mm_mul_ps(_mm_add_ps(_mm_set1_ps(pl.fog), _mm_mul_ps(_mm_set1_ps(pl.fogStep), fj)), inv));
@@ -212,38 +201,8 @@ struct QuadLoop {
         };
         // Eight pixels of a row whose texel rows vary along it, from j0 on, as two quads whose
         // planes are worked out eight pixels at a time.
-        const auto eightVarying = [&](int j0) SHOWREEL_INLINE_LAMBDA {
-#if defined(SHOWREEL_LANES_AVX2)
-            const __m256 fj = eightOffsets(j0);
-            int mask = Cover::eight(s, depthRow, pl, n, j0, fj);
-            if (mask == 0) return;
-            __m256 inv = _mm256_set1_ps(1.0f);
-            if constexpr (Persp) inv = _mm256_div_ps(inv, _mm256_add_ps(_mm256_set1_ps(pl.w), _mm256_mul_ps(_mm256_set1_ps(pl.wStep), fj)));
-            Lanes texel[2] = {lanesOfValue(0), lanesOfValue(0)};
-            if constexpr (Tex != TexMode::None) {
-                const __m256i fs = fixedEight(pl.s, pl.sStep, fj, inv), ft = fixedEight(pl.t, pl.tStep, fj, inv);
-                if constexpr (Tex == TexMode::Linear) {
-                    bilinearEight(s.texture, fs, ft, texel);
-                } else {
-                    if (mask & 0xF) texel[0] = Caches::quadTexels(s.texture, lowHalf(fs), lowHalf(ft));
-                    if (mask >> 4) texel[1] = Caches::quadTexels(s.texture, highHalf(fs), highHalf(ft));
-                }
-                if (skipClear) {
-                    mask &= ~(clearTexels(narrow(texel[0])) | clearTexels(narrow(texel[1])) << 4);
-                    if (mask == 0) return;
-                }
-            }
-            Lanes diffuse[2] = {flatDiffuse, flatDiffuse};
-            if constexpr (Gouraud) {
-                if (stage.readsDiffuse) Stage::diffuseEight(base, step, fj, inv, diffuse);
-            }
-            __m256i fog = _mm256_setzero_si256();
-            if constexpr (Fog) fog = wholeStepsEight(planeEight(pl.fog, pl.fogStep, fj, inv));
-            if (mask & 0xF) blendAndStore(j0, mask & 0xF, stageWith(texel[0], diffuse[0], lowHalf(fog)));
-            if (mask >> 4) blendAndStore(j0 + 4, mask >> 4, stageWith(texel[1], diffuse[1], highHalf(fog)));
-#else
-            (void)j0;  // the baseline build's loops go four pixels at a time (kEightLanes)
-#endif
+        const auto eightVarying = [&]([[maybe_unused]] int j0) SHOWREEL_INLINE_LAMBDA {
+            if constexpr (kEightLanes) Eight::varying(span, j0, stageWith, blendAndStore);
         };
         if constexpr (kRowsRepeat) {
             if (k.staged && rows.constant) {

@@ -3,9 +3,6 @@
 #pragma once
 
 #include <emmintrin.h>
-#if defined(SHOWREEL_LANES_AVX2)
-#include <immintrin.h>
-#endif
 
 #include <cstdint>
 
@@ -91,22 +88,6 @@ struct StageLanes {
         }
         return channelsToPixels(ch);
     }
-
-#if defined(SHOWREEL_LANES_AVX2)
-    // quadDiffuse for the two quads from fj's first pixel on.
-    SHOWREEL_INLINE static void diffuseEight(const float (&base)[4], const float (&step)[4], __m256 fj, __m256 inv, Lanes (&out)[2]) {
-        __m128i lo[4], hi[4];
-        for (int c = 0; c < 4; ++c) {
-            __m256 v = _mm256_add_ps(_mm256_set1_ps(base[c]), _mm256_mul_ps(_mm256_set1_ps(step[c]), fj));
-            if constexpr (Persp) v = _mm256_mul_ps(v, inv);
-            const __m256i whole = wholeStepsEight(v);
-            lo[c] = lowHalf(whole);
-            hi[c] = highHalf(whole);
-        }
-        out[0] = channelsToPixels(lo);
-        out[1] = channelsToPixels(hi);
-    }
-#endif
 
     // What an additive blend adds to the target for the source colour `c` (whole channels, at
     // most 255 each).
