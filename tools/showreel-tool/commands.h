@@ -14,6 +14,9 @@ constexpr int kExitUsage = 2;
 // showreel-tool inspect FILE... [--data DIR]
 int runInspect(const ToolArguments& arguments);
 
+// showreel-tool check SCRIPT [--data DIR] [--strict]
+int runCheck(const ToolArguments& arguments);
+
 // showreel-tool render (--at T[,T...] | --from T --to T --step S) --out PATTERN [common]
 int runRender(const ToolArguments& arguments);
 // showreel-tool capture --out FILE [--fps N] [--from T] [--to T] [common]

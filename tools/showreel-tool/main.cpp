@@ -14,6 +14,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"inspect", runInspect, "inspect FILE... [--data DIR]   LightWave objects and scenes as JSON lines"},
+    {"check", runCheck, "check SCRIPT [--data DIR] [--strict]   a script's problems, one line each, as FILE:LINE: message"},
     {"render", runRender, "render (--at T[,T...] | --from T --to T --step S) --out PATTERN   frames as PNG files"},
     {"capture", runCapture, "capture --out FILE [--fps N] [--from T] [--to T]   a video with sound through ffmpeg"},
     {"bench", runBench, "bench [--from T] [--to T] [--step S] [--repeat N]   the frame rate, without writing"},
