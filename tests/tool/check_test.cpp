@@ -123,3 +123,55 @@ TEST_F(CheckTest, CommandLineMistakesAndUnreadableScripts) {
 
 }  // namespace
 }  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// The player's commands print the names that resolve to nothing once, when the show loads,
+// in the checker's form; what they draw is what the show draws without those lines.
+TEST_F(CheckTest, PlayAndRenderWarnOnceAtLoadAndDrawAsBefore) {
+    const std::string withTypos = script("typos.script",
+                                         "loadscene room room.lws\n"
+                                         "playscene room 0 1 0\n"
+                                         "repeat 2 5\n"
+                                         "showpic gren 0 20 0.5 0.5 1 1 1\n"
+                                         "endrepeat\n"
+                                         "fadeto 0x00ff00 0 40 0.5\n"
+                                         "exit 100000\n");
+    const std::string warning = withTypos + ":4: warning: showpic: no picture named \"gren\"";
+
+    ToolRun play = runTool("play --window --start 100000 --size 96x72 --script " + withTypos + " --data " +
+                               data.path(),
+                           "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60");
+    EXPECT_EQ(play.exitCode, 1) << play.output;
+    EXPECT_EQ(occurrences(play.output, warning), 1u) << play.output;
+
+    const std::string clean = script("clean.script",
+                                     "loadscene room room.lws\nplayscene room 0 1 0\n"
+                                     "fadeto 0x00ff00 0 40 0.5\nexit 100000\n");
+    auto render = [&](const std::string& path, const std::string& frame) {
+        return runTool("render --script " + path + " --data " + data.path() + " --size 96x72 --from 0 --to 10 "
+                       "--step 5 --out " + out.file(frame));
+    };
+    ToolRun typoRun = render(withTypos, "typo%d.png");
+    EXPECT_EQ(typoRun.exitCode, 0) << typoRun.output;
+    EXPECT_EQ(occurrences(typoRun.output, warning), 1u) << typoRun.output;
+    ToolRun cleanRun = render(clean, "clean%d.png");
+    EXPECT_EQ(cleanRun.exitCode, 0) << cleanRun.output;
+    EXPECT_EQ(cleanRun.output.find("warning"), std::string::npos) << cleanRun.output;
+    for (const char* index : {"0", "1", "2"}) {
+        image::Image typo, plain;
+        ASSERT_TRUE(readFrame(out.file(std::string("typo") + index + ".png"), typo));
+        ASSERT_TRUE(readFrame(out.file(std::string("clean") + index + ".png"), plain));
+        EXPECT_EQ(typo.pixels, plain.pixels) << "frame " << index;
+    }
+}
+
+}  // namespace
+}  // namespace tooltest

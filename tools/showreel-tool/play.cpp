@@ -110,7 +110,7 @@ int runPlay(const ToolArguments& arguments) {
     stage.window->show();
 
     stage.demo = std::make_unique<Demo>();
-    if (!show.scriptPath.empty()) stage.demo->setScript(script);
+    if (!show.scriptPath.empty()) stage.demo->setScript(script, show.scriptPath);
     LateStartShow lateShow(*stage.demo, start);
     if (!lateShow.init(createdSurroundings(stage.window.get(), settings))) return kExitFailure;
 
