@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "director/loaded_state.h"
 #include "director/music_player.h"
 #include "overlay/system_font.h"
 #include "show/script.h"
@@ -85,6 +86,7 @@ bool Demo::init() {
     if (!loaded) return false;
     prepareFades();
     drawEveryPictureOnce();
+    rememberLoadedState();
     return true;
 }
 

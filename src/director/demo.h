@@ -96,6 +96,14 @@ public:
     // Prints the UnresolvedName findings on stderr, one line each, in script order.
     void reportUnresolvedNames() const;
 
+    // For a preview that jumps in time (seeking.cpp). rewind puts the one-shot state back to
+    // how the show loaded (scene settings, key switches, turned maps), so that the next frame
+    // is drawn as by a run starting there; call it before a frame earlier than the last one.
+    // followSeek moves the music to DemoTime time: playing from there, or stopped until its
+    // start when time is before it.
+    void rewind();
+    void followSeek(double time);
+
     Scene* findScene(const std::string& name) const { return scenes.find(name); }
     Picture* findPicture(const std::string& name) const { return pictures.findPicture(name); }
     // The object a "rottexture" names: the first whose surface name is name, searched in
@@ -226,6 +234,8 @@ private:
     void showProgress();
 
     // init helpers.
+    struct LoadedState;
+    void rememberLoadedState();
     bool createProbeSurface();
     bool prepareCrossfade();
     void createSystemFont();
@@ -259,4 +269,5 @@ private:
     std::vector<std::unique_ptr<Scene>> ownedScenes_;
     std::vector<std::unique_ptr<Picture>> ownedPictures_;
     std::vector<std::unique_ptr<MusicPlayer>> ownedMusic_;
+    std::unique_ptr<LoadedState> loadedState_;
 };

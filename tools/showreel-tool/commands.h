@@ -23,6 +23,6 @@ int runRender(const ToolArguments& arguments);
 int runCapture(const ToolArguments& arguments);
 // showreel-tool bench [--from T] [--to T] [--step S] [--repeat N] [common]
 int runBench(const ToolArguments& arguments);
-// showreel-tool play [--window] [--start T] [common]
+// showreel-tool play [--window] [--start T] [--watch] [common]
 int runPlay(const ToolArguments& arguments);
 // common: [--script FILE] [--data DIR] [--size WxH]
