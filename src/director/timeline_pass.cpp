@@ -1,6 +1,8 @@
 // The timeline pass: reads the script from its first character and turns every timeline
 // command into an event record, adding the running time offset ("timeadd", "repeat") to
 // every time except the exit time. Resource commands and comments are skipped line by line.
+// What it notices on the way (arguments, misspelt words, repeat blocks, times) goes to the
+// findings (timeline_findings.cpp) without changing what is read.
 #include <cstdint>
 #include <cstring>
 #include <limits>
