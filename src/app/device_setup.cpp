@@ -17,6 +17,8 @@ bool depthFormatSupported(display::Format /*adapterFormat*/, display::Format /*d
     return true;
 }
 
+}  // namespace
+
 display::DeviceOptions deviceOptionsFor(const DisplaySettings& settings,
                                         display::Format desktopFormat) {
     display::DeviceOptions options;
@@ -36,8 +38,6 @@ display::DeviceOptions deviceOptionsFor(const DisplaySettings& settings,
                               : display::Format::D16;
     return options;
 }
-
-}  // namespace
 
 int createDevice(windowing::Window* window, const DisplaySettings& settings) {
     releaseDevice();

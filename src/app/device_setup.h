@@ -16,6 +16,10 @@ extern VertexBatch secondaryBatch;
 // The depth-stencil format chosen at creation; render-into-picture depth surfaces reuse it.
 extern display::Format depthFormat;
 
+// The device options for the settings on a desktop of the given format: the back buffer's
+// size and format and the depth format createDevice uses.
+display::DeviceOptions deviceOptionsFor(const DisplaySettings& settings, display::Format desktopFormat);
+
 // Creates the device for the window (null: no window, the desktop taken as X8R8G8B8) with
 // the settings' back buffer, sets the default render and texture-stage states, and creates
 // both batches with kBatchCapacity vertices. The window, when given, becomes the presenter.

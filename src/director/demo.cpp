@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "director/loaded_state.h"
 #include "director/music_player.h"
 #include "overlay/system_font.h"
 #include "show/script.h"
@@ -45,9 +46,12 @@ Demo::Demo() : script(builtInScript()) {
 
 Demo::~Demo() = default;
 
-void Demo::setScript(std::string text) { script = withCarriageReturns(text); }
+void Demo::setScript(std::string text, std::string name) {
+    script = withCarriageReturns(text);
+    scriptName = std::move(name);
+}
 
-bool Demo::init(const ShowSurroundings& surroundings) {
+void Demo::takeSurroundings(const ShowSurroundings& surroundings) {
     device = surroundings.device;
     width = surroundings.width;
     height = surroundings.height;
@@ -55,13 +59,21 @@ bool Demo::init(const ShowSurroundings& surroundings) {
     secondaryBatch = surroundings.secondaryBatch;
     window = surroundings.window;
     if (device) depthFormat = device->options().depthFormat;
-    if (init()) return true;
-    std::fprintf(stderr, "%s\n", loadFailure.c_str());
-    return false;
+}
+
+bool Demo::init(const ShowSurroundings& surroundings) {
+    takeSurroundings(surroundings);
+    if (!init()) {
+        std::fprintf(stderr, "%s\n", loadFailure.c_str());
+        return false;
+    }
+    reportUnresolvedNames();
+    return true;
 }
 
 bool Demo::init() {
     loadFailure.clear();
+    findings.clear();
     if (!createProbeSurface()) {
         loadFailure = "showreel: the lens-flare probe surface cannot be created";
         return false;
@@ -69,9 +81,12 @@ bool Demo::init() {
     readTimeline();
     if (crossfadeEvents.count > 0 && !prepareCrossfade()) return false;
     createSystemFont();
-    if (!loadResources()) return false;
+    const bool loaded = loadResources();
+    if (loaded || keepLoadingAfterFailure) checkNames();
+    if (!loaded) return false;
     prepareFades();
     drawEveryPictureOnce();
+    rememberLoadedState();
     return true;
 }
 

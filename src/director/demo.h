@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "app/show.h"
 #include "assets/scene.h"
 #include "director/event_list.h"
+#include "director/script_findings.h"
 #include "director/text_entry.h"
 #include "director/timeline_events.h"
 #include "overlay/crossfade_target.h"
@@ -26,6 +28,10 @@
 
 class MusicPlayer;
 class SystemFont;
+struct ScriptCommand;
+namespace script {
+class ArgumentReader;
+}
 class VertexBatch;
 namespace windowing {
 class Window;
@@ -49,12 +55,15 @@ public:
     Demo& operator=(const Demo&) = delete;
 
     // Replaces the script to play (the built-in script by default). Bare line feeds get a
-    // carriage return, since the reader finds line ends by their carriage return.
-    void setScript(std::string text);
+    // carriage return, since the reader finds line ends by their carriage return. name is
+    // what findings call the script (its file as the user wrote it).
+    void setScript(std::string text, std::string name = "script");
 
     // Show: takes the surroundings, then loads as `init` does; a failure prints its one line
-    // on stderr.
+    // on stderr, and so does every timeline line naming something that was not loaded.
     bool init(const ShowSurroundings& surroundings) override;
+    // The device, screen size, batches and window to load and draw with.
+    void takeSurroundings(const ShowSurroundings& surroundings);
     // Show: one frame; the script's exit time and a music start failure end the process
     // with exit code 1 (the latter with a message, which the caller prefixes with
     // "showreel: ").
@@ -81,9 +90,25 @@ public:
     // The resource pass: loads every scene, key set, picture, text, key map and the music,
     // showing the progress after each command. False at the first failure.
     bool loadResources();
+    // After loading: notes every timeline event naming a scene, key set, picture, key map,
+    // text or object that is not loaded, as findings of kind UnresolvedName.
+    void checkNames();
+    // Prints the UnresolvedName findings on stderr, one line each, in script order.
+    void reportUnresolvedNames() const;
+
+    // For a preview that jumps in time (seeking.cpp). rewind puts the one-shot state back to
+    // how the show loaded (scene settings, key switches, turned maps), so that the next frame
+    // is drawn as by a run starting there; call it before a frame earlier than the last one.
+    // followSeek moves the music to DemoTime time: playing from there, or stopped until its
+    // start when time is before it.
+    void rewind();
+    void followSeek(double time);
 
     Scene* findScene(const std::string& name) const { return scenes.find(name); }
     Picture* findPicture(const std::string& name) const { return pictures.findPicture(name); }
+    // The object a "rottexture" names: the first whose surface name is name, searched in
+    // render lists 1, 2, 4, 5 and 3.
+    static SceneObject* findSceneObject(Scene& scene, const std::string& name);
 
     std::string script;
 
@@ -137,6 +162,14 @@ public:
     // The one line describing the load failure after init returned false.
     std::string loadFailure;
 
+    // What the passes noticed about the script (see script_findings.h), and the name the
+    // findings give it.
+    ScriptFindings findings;
+    std::string scriptName = "built-in script";
+    // The checker's mode: a file that cannot be loaded is noted and the resource pass goes
+    // on with the next line (the player stops at the first). init still returns false.
+    bool keepLoadingAfterFailure = false;
+
 private:
     // Takes ownership of an item and appends it to list.
     template <typename Item>
@@ -151,6 +184,26 @@ private:
     // the command word).
     struct TimelineCursor;
     size_t readTimelineCommand(std::string_view word, size_t position, TimelineCursor& cursor);
+    // Findings of the timeline pass (timeline_findings.cpp), about the current line.
+    void noteRepeatCommand(const ScriptCommand& command, TimelineCursor& cursor);
+    void noteUnknownWord(std::string_view word);
+    // Notes the trouble of the current line's arguments; argumentBase is the index of the
+    // reader's first argument among the command's (1 for the arguments after a text), and
+    // lastReader whether nothing is read after it (so words left on the line are ignored).
+    void noteArguments(const script::ArgumentReader& args, bool dropped, int argumentBase = 0,
+                       bool lastReader = true);
+    // A layer or text with some of its end values: they count only when all are there.
+    void notePartialEndValues(const script::ArgumentReader& args, int values, const char* what);
+    // A quoted text: closingLine is the line of its closing quote, 0 when there is none.
+    void noteUnclosedQuote(int closingLine);
+    void noteSpan(int32_t start, int32_t end);
+    void checkAgainstExitTime();
+    // Appends an event read from the current line.
+    template <typename Event>
+    void ownEvent(EventList& list, std::unique_ptr<Event> event) {
+        event->scriptLine = currentLine_;
+        own(list, std::move(event));
+    }
     void readPlayScene(size_t position, int32_t timeOffset);
     void readCrossfade(size_t position, int32_t timeOffset);
     void readRenderInPic(size_t position, int32_t timeOffset);
@@ -176,9 +229,13 @@ private:
     bool createPicture(const ResourceLine& line);
     bool loadMusic(const ResourceLine& line, bool module);
     bool fail(const ResourceLine& line, const std::string& reason);
+    void noteResourceArguments(const ResourceLine& line);
+    void noteDuplicateName(const ResourceLine& line);
     void showProgress();
 
     // init helpers.
+    struct LoadedState;
+    void rememberLoadedState();
     bool createProbeSurface();
     bool prepareCrossfade();
     void createSystemFont();
@@ -200,8 +257,17 @@ private:
 
     std::string frameFailure_;
 
+    // Reading state: line numbers of the script, and the line and command being read.
+    ScriptLines scriptLines_;
+    int currentLine_ = 0;
+    const ScriptCommand* currentCommand_ = nullptr;
+    int musicStartLine_ = 0;
+    // The resource lines that defined each name, by registry ("picture:title").
+    std::map<std::string, int> definedNames_;
+
     std::vector<std::unique_ptr<TimelineEvent>> ownedItems_;
     std::vector<std::unique_ptr<Scene>> ownedScenes_;
     std::vector<std::unique_ptr<Picture>> ownedPictures_;
     std::vector<std::unique_ptr<MusicPlayer>> ownedMusic_;
+    std::unique_ptr<LoadedState> loadedState_;
 };

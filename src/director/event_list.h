@@ -15,6 +15,8 @@ public:
     virtual const char* name() const { return nullptr; }
 
     TimelineEvent* next = nullptr;
+    // The script line the item was read from (1-based); 0 for items not read from a script.
+    int scriptLine = 0;
 };
 
 class EventList {

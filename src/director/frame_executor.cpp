@@ -71,15 +71,15 @@ int32_t crossfadeAlpha(const CrossfadeEvent& cf, double time) {
     return truncateToInt((time - cf.start) * 255.0 / span);
 }
 
+}  // namespace
+
 // Objects are searched in render lists 1, 2, 4, 5 and 3, in that order.
-SceneObject* findSceneObject(Scene& scene, const std::string& name) {
+SceneObject* Demo::findSceneObject(Scene& scene, const std::string& name) {
     static constexpr int kSearchOrder[] = {1, 2, 4, 5, 3};
     for (int list : kSearchOrder)
         if (SceneObject* object = scene.renderLists[list - 1].findObject(name)) return object;
     return nullptr;
 }
-
-}  // namespace
 
 FrameResult Demo::frame(double demoTime) {
     switch (drawFrame(demoTime)) {

@@ -6,6 +6,11 @@
 
 MusicPlayer::MusicPlayer(windowing::Window* window) : window(window) {}
 
+MusicPlayer::~MusicPlayer() {
+    audio::release(module);
+    audio::release(stream);
+}
+
 bool MusicPlayer::prepareLibrary() {
     if (audio::version() != audio::kVersion) {
         failure_ = "the audio library has the wrong version";
@@ -74,4 +79,25 @@ bool MusicPlayer::play(int32_t offset) {
     }
     failure_ = "no music is loaded";
     return false;
+}
+
+bool MusicPlayer::playFrom(int64_t ticks) {
+    const uint64_t frames = static_cast<uint64_t>(std::max<int64_t>(ticks, 0)) *
+                            static_cast<uint64_t>(kMusicBytesPerTick / audio::kBytesPerFrame);
+    bool playing = false;
+    if (module != 0) {
+        playing = audio::playModule(module) && audio::seekModule(module, frames);
+    } else if (stream != 0) {
+        audio::setPosition(stream, frames * audio::kBytesPerFrame);
+        playing = audio::playStream(stream);
+    }
+    started = playing;
+    if (!playing) failure_ = "the music cannot start";
+    return playing;
+}
+
+void MusicPlayer::stop() {
+    audio::stop(module);
+    audio::stop(stream);
+    started = false;
 }

@@ -15,6 +15,10 @@ class Window;
 class MusicPlayer {
 public:
     explicit MusicPlayer(windowing::Window* window);
+    // Frees the music it loaded (it stops with it).
+    ~MusicPlayer();
+    MusicPlayer(const MusicPlayer&) = delete;
+    MusicPlayer& operator=(const MusicPlayer&) = delete;
 
     // Load the file at path (resolved through the asset files layer), open the audio output
     // and start it; the music itself waits for play(). False on failure, with failure()
@@ -26,6 +30,11 @@ public:
     // bytes into its sound (one unit of 44 100 Hz 16-bit stereo); a module always starts from
     // its beginning. False when a module cannot start or nothing is loaded.
     bool play(int32_t offset);
+
+    // For a preview that jumps: plays from `ticks` DemoTime units into the music (a module
+    // too, as near as it allows), or stops it (to start again at its time). Both set started.
+    bool playFrom(int64_t ticks);
+    void stop();
 
     // Why the last load or play failed.
     const std::string& failure() const { return failure_; }

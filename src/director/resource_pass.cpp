@@ -2,13 +2,16 @@
 // resource commands, each loading something into the registries. Timeline commands and
 // comments are skipped line by line. After every command carried out the loading progress
 // is shown. The first failure ends the pass with one line naming the command, the file and
-// the reason.
+// the reason (in the checker's mode the pass notes it and goes on). Findings note missing
+// arguments, names loaded twice and a last line that is not carried out.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "director/demo.h"
 #include "director/music_player.h"
+#include "director/script_commands.h"
 #include "director/script_reading.h"
 #include "overlay/key_map.h"
 #include "platform/files/files.h"
@@ -20,31 +23,30 @@ enum class Arguments { NamePath, NameColourPath, TwoNames, Name, Path };
 // line without a line end is then ignored) or after it (the line is carried out).
 enum class EndCheck { Before, After };
 
-struct CommandInfo {
-    const char* word;
+// How a resource line's arguments are laid out, and when its end-of-text check comes.
+struct LineLayout {
     Arguments arguments;
     EndCheck endCheck;
 };
 
-constexpr CommandInfo kCommands[] = {
-    {"loadscene", Arguments::NamePath, EndCheck::Before},
-    {"loadkeys", Arguments::NamePath, EndCheck::Before},
-    {"loadpic", Arguments::NamePath, EndCheck::Before},
-    {"loadpict", Arguments::NameColourPath, EndCheck::Before},
-    {"loadpica", Arguments::NamePath, EndCheck::After},
-    {"loadalpha", Arguments::NamePath, EndCheck::After},
-    {"loadtext", Arguments::NamePath, EndCheck::After},
-    {"loadkeymap", Arguments::NamePath, EndCheck::After},
-    {"setfont", Arguments::TwoNames, EndCheck::After},
-    {"createpic", Arguments::Name, EndCheck::After},
-    {"loadmod", Arguments::Path, EndCheck::Before},
-    {"loadstream", Arguments::Path, EndCheck::Before},
-};
+LineLayout layoutOf(CommandId id) {
+    switch (id) {
+    case CommandId::LoadScene:
+    case CommandId::LoadKeys:
+    case CommandId::LoadPic: return {Arguments::NamePath, EndCheck::Before};
+    case CommandId::LoadPict: return {Arguments::NameColourPath, EndCheck::Before};
+    case CommandId::SetFont: return {Arguments::TwoNames, EndCheck::After};
+    case CommandId::CreatePic: return {Arguments::Name, EndCheck::After};
+    case CommandId::LoadMod:
+    case CommandId::LoadStream: return {Arguments::Path, EndCheck::Before};
+    default: return {Arguments::NamePath, EndCheck::After};
+    }
+}
 
-const CommandInfo* findCommand(std::string_view word) {
-    for (const CommandInfo& command : kCommands)
-        if (script::sameWord(word, command.word)) return &command;
-    return nullptr;
+// The resource command named by word, or null for timeline commands and other words.
+const ScriptCommand* findResourceCommand(std::string_view word) {
+    const ScriptCommand* command = findScriptCommand(word);
+    return command && command->pass == ScriptPass::Resource ? command : nullptr;
 }
 
 enum PictureKind { kPlainPicture = 0, kColourKeyedPicture = 1, kAlphaPicture = 2 };
@@ -53,7 +55,7 @@ enum PictureKind { kPlainPicture = 0, kColourKeyedPicture = 1, kAlphaPicture = 2
 
 // One resource line as read: its command, its arguments and where the line ends.
 struct Demo::ResourceLine {
-    const CommandInfo* command = nullptr;
+    const ScriptCommand* command = nullptr;
     std::string name;
     std::string second;  // the colour of "loadpict", the picture name of "setfont"
     std::string path;
@@ -83,17 +85,21 @@ std::string restOfLine(const char* text, size_t& position) {
 
 bool Demo::loadResources() {
     const char* text = script.c_str();
+    scriptLines_ = ScriptLines(script);
+    definedNames_.clear();
     loadingProgress = 0.0;
+    bool failed = false;
     size_t position = 0;
     while (true) {
         position = script::skipSeparators(text, position);
-        if (text[position] == '\0') return true;
+        if (text[position] == '\0') return !failed;
         size_t afterWord = script::wordEnd(text, position);
+        currentLine_ = scriptLines_.lineAt(position);
         ResourceLine line;
-        line.command = findCommand(std::string_view(text + position, afterWord - position));
+        line.command = findResourceCommand(std::string_view(text + position, afterWord - position));
         position = afterWord;
         if (line.command) {
-            switch (line.command->arguments) {
+            switch (layoutOf(line.command->id).arguments) {
             case Arguments::NamePath:
                 line.name = nextWord(text, position);
                 line.path = restOfLine(text, position);
@@ -117,11 +123,16 @@ bool Demo::loadResources() {
         }
         line.lineEnd = script::findLineEnd(text, position);
         if (line.command) {
+            noteResourceArguments(line);
+            noteDuplicateName(line);
             LineOutcome outcome = carryOut(line);
-            if (outcome == LineOutcome::Failed) return false;
-            if (outcome == LineOutcome::EndOfText) return true;
+            if (outcome == LineOutcome::Failed) {
+                failed = true;
+                if (!keepLoadingAfterFailure) return false;
+            }
+            if (outcome == LineOutcome::EndOfText) return !failed;
         }
-        if (line.lineEnd == script::kNoLineEnd) return true;
+        if (line.lineEnd == script::kNoLineEnd) return !failed;
         position = script::nextLineStart(text, line.lineEnd);
         if (line.command) showProgress();
     }
@@ -129,33 +140,100 @@ bool Demo::loadResources() {
 
 Demo::LineOutcome Demo::carryOut(const ResourceLine& line) {
     const bool lastLineOpen = line.lineEnd == script::kNoLineEnd;
-    if (line.command->endCheck == EndCheck::Before && lastLineOpen) return LineOutcome::EndOfText;
+    if (layoutOf(line.command->id).endCheck == EndCheck::Before && lastLineOpen) {
+        findings.warning(ScriptFinding::Kind::Arguments, currentLine_,
+                         std::string(line.command->word) +
+                             ": the script's last line has no line end, so it is not carried out");
+        return LineOutcome::EndOfText;
+    }
 
-    const std::string_view word = line.command->word;
     bool loaded = false;
-    if (word == "loadscene") loaded = loadScene(line);
-    else if (word == "loadkeys") loaded = loadKeySet(line);
-    else if (word == "loadpic") loaded = loadPicture(line, kPlainPicture);
-    else if (word == "loadpict") loaded = loadPicture(line, kColourKeyedPicture);
-    else if (word == "loadpica") loaded = loadPicture(line, kAlphaPicture);
-    else if (word == "loadalpha") loaded = loadAlpha(line);
-    else if (word == "loadtext") loaded = loadText(line);
-    else if (word == "loadkeymap") loaded = loadKeyMap(line);
-    else if (word == "setfont") loaded = setFont(line);
-    else if (word == "createpic") loaded = createPicture(line);
-    else if (word == "loadmod") loaded = loadMusic(line, true);
-    else if (word == "loadstream") loaded = loadMusic(line, false);
+    switch (line.command->id) {
+    case CommandId::LoadScene: loaded = loadScene(line); break;
+    case CommandId::LoadKeys: loaded = loadKeySet(line); break;
+    case CommandId::LoadPic: loaded = loadPicture(line, kPlainPicture); break;
+    case CommandId::LoadPict: loaded = loadPicture(line, kColourKeyedPicture); break;
+    case CommandId::LoadPica: loaded = loadPicture(line, kAlphaPicture); break;
+    case CommandId::LoadAlpha: loaded = loadAlpha(line); break;
+    case CommandId::LoadText: loaded = loadText(line); break;
+    case CommandId::LoadKeyMap: loaded = loadKeyMap(line); break;
+    case CommandId::SetFont: loaded = setFont(line); break;
+    case CommandId::CreatePic: loaded = createPicture(line); break;
+    case CommandId::LoadMod: loaded = loadMusic(line, true); break;
+    case CommandId::LoadStream: loaded = loadMusic(line, false); break;
+    default: break;
+    }
 
     if (!loaded) return LineOutcome::Failed;
     return lastLineOpen ? LineOutcome::EndOfText : LineOutcome::Loaded;
 }
 
-// Records the one line a load failure prints: "showreel: <command> <name>: <reason>".
+// Records the load failure as an error finding, and the first one as the line the player
+// prints: "showreel: <command> <name>: <reason>".
 bool Demo::fail(const ResourceLine& line, const std::string& reason) {
-    loadFailure = std::string("showreel: ") + line.command->word;
-    if (!line.name.empty()) loadFailure += " " + line.name;
-    loadFailure += ": " + reason;
+    std::string message = line.command->word;
+    if (!line.name.empty()) message += " " + line.name;
+    message += ": " + reason;
+    if (!line.path.empty() && (line.path.back() == ' ' || line.path.back() == '\t'))
+        message += " (the path ends with a blank, which is part of it)";
+    if (loadFailure.empty()) loadFailure = "showreel: " + message;
+    findings.error(ScriptFinding::Kind::LoadFailure, currentLine_, std::move(message));
     return false;
+}
+
+// Resource lines read their arguments from their own line only: a missing one is empty.
+void Demo::noteResourceArguments(const ResourceLine& line) {
+    const ScriptCommand& command = *line.command;
+    int given = 0;
+    switch (layoutOf(command.id).arguments) {
+    case Arguments::NamePath: given = line.name.empty() ? 0 : line.path.empty() ? 1 : 2; break;
+    case Arguments::NameColourPath:
+        given = line.name.empty() ? 0 : line.second.empty() ? 1 : line.path.empty() ? 2 : 3;
+        break;
+    case Arguments::TwoNames: given = line.name.empty() ? 0 : line.second.empty() ? 1 : 2; break;
+    case Arguments::Name: given = line.name.empty() ? 0 : 1; break;
+    case Arguments::Path: given = line.path.empty() ? 0 : 1; break;
+    }
+    std::string prefix = std::string(command.word) + ": ";
+    if (given < command.required) {
+        std::string name = command.argumentName(given);
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        findings.warning(ScriptFinding::Kind::Arguments, currentLine_,
+                         prefix + name + " is missing (" + command.synopsis() + ")");
+        return;
+    }
+    if (command.id == CommandId::LoadPict) {
+        char* end = nullptr;
+        std::strtoul(line.second.c_str(), &end, 16);
+        if (end == line.second.c_str() || *end != '\0')
+            findings.warning(ScriptFinding::Kind::Arguments, currentLine_,
+                             prefix + "COLOUR \"" + line.second +
+                                 "\" is not a hexadecimal colour (RRGGBB)");
+    }
+}
+
+// A second scene, picture, text or key map of the same name is never found by it: look-ups
+// take the first.
+void Demo::noteDuplicateName(const ResourceLine& line) {
+    const char* registry = nullptr;
+    switch (line.command->id) {
+    case CommandId::LoadScene:
+    case CommandId::LoadKeys: registry = "scene or key set"; break;
+    case CommandId::LoadPic:
+    case CommandId::LoadPict:
+    case CommandId::LoadPica:
+    case CommandId::CreatePic: registry = "picture"; break;
+    case CommandId::LoadText: registry = "text"; break;
+    case CommandId::LoadKeyMap: registry = "key map"; break;
+    default: return;
+    }
+    if (line.name.empty()) return;
+    const auto [entry, added] = definedNames_.emplace(std::string(registry) + ":" + line.name, currentLine_);
+    if (added) return;
+    findings.warning(ScriptFinding::Kind::DuplicateName, currentLine_,
+                     std::string(line.command->word) + ": a " + registry + " named \"" + line.name +
+                         "\" is already loaded on line " + std::to_string(entry->second) +
+                         "; names find the first, so this one is never used");
 }
 
 bool Demo::loadScene(const ResourceLine& line) {

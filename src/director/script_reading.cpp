@@ -39,6 +39,13 @@ size_t nextLineStart(const char* text, size_t crPosition) {
     return next;
 }
 
+namespace {
+
+// Whether a number's reading stopped where its word ends.
+bool isArgumentEnd(char c) { return c == '\0' || std::isspace(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
 bool sameWord(std::string_view word, std::string_view keyword) {
     if (word.size() != keyword.size()) return false;
     for (size_t i = 0; i < word.size(); ++i) {
@@ -49,9 +56,41 @@ bool sameWord(std::string_view word, std::string_view keyword) {
     return true;
 }
 
+ArgumentReader::ArgumentReader(const char* text, size_t position)
+    : text_(text), position_(position), lineEnd_(position) {
+    while (text_[lineEnd_] != '\0' && text_[lineEnd_] != '\r' && text_[lineEnd_] != '\n') ++lineEnd_;
+}
+
 void ArgumentReader::skipWhitespace() {
     while (text_[position_] != '\0' && std::isspace(static_cast<unsigned char>(text_[position_])))
         ++position_;
+}
+
+size_t ArgumentReader::tokenEnd(size_t start) const {
+    size_t end = start;
+    while (text_[end] != '\0' && !std::isspace(static_cast<unsigned char>(text_[end]))) ++end;
+    return end;
+}
+
+void ArgumentReader::noteArgument(size_t start, size_t end, bool whole) {
+    if (trouble_.kind != Trouble::Kind::None) return;
+    if (start >= lineEnd_) {
+        trouble_.kind = Trouble::Kind::Missing;
+        trouble_.index = converted_;
+        trouble_.converted = end > start;
+    } else if (end == start || !whole) {
+        trouble_.kind = Trouble::Kind::Unparsed;
+        trouble_.index = converted_;
+        trouble_.word.assign(text_ + start, tokenEnd(start) - start);
+    }
+}
+
+std::string ArgumentReader::leftover() const {
+    if (position_ >= lineEnd_) return {};
+    size_t start = position_;
+    while (start < lineEnd_ && std::isspace(static_cast<unsigned char>(text_[start]))) ++start;
+    if (start >= lineEnd_) return {};
+    return std::string(text_ + start, tokenEnd(start) - start);
 }
 
 ArgumentReader& ArgumentReader::word(std::string& out) {
@@ -60,6 +99,7 @@ ArgumentReader& ArgumentReader::word(std::string& out) {
     size_t start = position_;
     while (text_[position_] != '\0' && !std::isspace(static_cast<unsigned char>(text_[position_])))
         ++position_;
+    noteArgument(start, position_, true);
     if (position_ == start) {
         ok_ = false;
         return *this;
@@ -76,6 +116,7 @@ ArgumentReader& ArgumentReader::integer(int32_t& out) {
     char* end = nullptr;
     errno = 0;
     long long value = std::strtoll(begin, &end, 10);
+    noteArgument(position_, position_ + static_cast<size_t>(end - begin), isArgumentEnd(*end));
     if (end == begin) {
         ok_ = false;
         return *this;
@@ -94,6 +135,7 @@ ArgumentReader& ArgumentReader::number(double& out) {
     const char* begin = text_ + position_;
     char* end = nullptr;
     double value = std::strtod(begin, &end);
+    noteArgument(position_, position_ + static_cast<size_t>(end - begin), isArgumentEnd(*end));
     if (end == begin) {
         ok_ = false;
         return *this;
@@ -110,6 +152,7 @@ ArgumentReader& ArgumentReader::hex(uint32_t& out) {
     const char* begin = text_ + position_;
     char* end = nullptr;
     unsigned long long value = std::strtoull(begin, &end, 16);
+    noteArgument(position_, position_ + static_cast<size_t>(end - begin), isArgumentEnd(*end));
     if (end == begin) {
         ok_ = false;
         return *this;

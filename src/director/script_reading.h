@@ -35,9 +35,21 @@ size_t nextLineStart(const char* text, size_t crPosition);
 bool sameWord(std::string_view word, std::string_view keyword);
 
 // Reads the arguments of one timeline command, starting right after the command word.
+//
+// Beside reading, it notes the first trouble with the command's own line (the line the
+// reader starts on), for the checker's messages; what is read does not depend on it.
 class ArgumentReader {
 public:
-    ArgumentReader(const char* text, size_t position) : text_(text), position_(position) {}
+    ArgumentReader(const char* text, size_t position);
+
+    struct Trouble {
+        // Missing: the argument was not on the command's line (the reader went on into later
+        // lines, or the text ended). Unparsed: it was there but is not (wholly) of its type.
+        enum class Kind { None, Missing, Unparsed } kind = Kind::None;
+        int index = -1;          // the argument, counted from 0
+        bool converted = false;  // Missing: a later line's word was read in its place
+        std::string word;        // Unparsed: the word as written
+    };
 
     // A word (a run of non-whitespace characters) after any whitespace.
     ArgumentReader& word(std::string& out);
@@ -54,13 +66,24 @@ public:
     int converted() const { return converted_; }
     size_t position() const { return position_; }
 
+    const Trouble& trouble() const { return trouble_; }
+    // The first word left on the command's line after what was read (empty when only blanks
+    // are left, or when the reader has gone past the line).
+    std::string leftover() const;
+
 private:
     void skipWhitespace();
+    // Notes the trouble of an argument starting at start (after the whitespace) whose
+    // reading ended at end (end == start: nothing could be read).
+    void noteArgument(size_t start, size_t end, bool whole);
+    size_t tokenEnd(size_t start) const;
 
     const char* text_;
     size_t position_;
+    size_t lineEnd_;  // the command line's carriage return or line feed, or the text's end
     bool ok_ = true;
     int converted_ = 0;
+    Trouble trouble_;
 };
 
 }  // namespace script

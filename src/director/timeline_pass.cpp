@@ -1,12 +1,15 @@
 // The timeline pass: reads the script from its first character and turns every timeline
 // command into an event record, adding the running time offset ("timeadd", "repeat") to
 // every time except the exit time. Resource commands and comments are skipped line by line.
+// What it notices on the way (arguments, misspelt words, repeat blocks, times) goes to the
+// findings (timeline_findings.cpp) without changing what is read.
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
 #include "director/demo.h"
+#include "director/script_commands.h"
 #include "director/script_reading.h"
 
 using script::ArgumentReader;
@@ -41,6 +44,8 @@ struct Demo::TimelineCursor {
     int64_t linesRead = 0;       // every line read, repeated ones included
     int64_t passStartLine = 0;   // linesRead when the current repeat pass began
     int64_t repeatedLines = 0;   // lines read again by all repeats so far
+    bool repeatOpen = false;     // a "repeat" waits for its "endrepeat"
+    int repeatLine = 0;          // the script line of that "repeat"
 
     // Whether "endrepeat" may start another pass: the count is not used up and the lines
     // of this pass still fit into the script's budget of repeated lines.
@@ -56,77 +61,121 @@ struct Demo::TimelineCursor {
 
 void Demo::readTimeline() {
     const char* text = script.c_str();
+    scriptLines_ = ScriptLines(script);
     TimelineCursor cursor;
     size_t position = 0;
     while (true) {
         position = script::skipSeparators(text, position);
-        if (text[position] == '\0') return;
+        if (text[position] == '\0') break;
         size_t wordStart = position;
         size_t afterWord = script::wordEnd(text, position);
         std::string_view word(text + wordStart, afterWord - wordStart);
         ++cursor.linesRead;
+        currentLine_ = scriptLines_.lineAt(wordStart);
         size_t searchFrom = readTimelineCommand(word, afterWord, cursor);
         size_t lineEnd = script::findLineEnd(text, searchFrom);
-        if (lineEnd == script::kNoLineEnd) return;
+        if (lineEnd == script::kNoLineEnd) break;
         position = script::nextLineStart(text, lineEnd);
+    }
+    if (cursor.repeatOpen)
+        findings.warning(ScriptFinding::Kind::Structure, cursor.repeatLine,
+                         "repeat without endrepeat: its lines are read once");
+    checkAgainstExitTime();
+}
+
+void Demo::noteRepeatCommand(const ScriptCommand& command, TimelineCursor& cursor) {
+    using Kind = ScriptFinding::Kind;
+    if (command.id == CommandId::Repeat) {
+        if (cursor.repeatOpen)
+            findings.warning(Kind::Structure, currentLine_,
+                             "repeat inside a repeat block replaces the outer repeat "
+                             "(repeats do not nest)");
+        cursor.repeatOpen = true;
+        cursor.repeatLine = currentLine_;
+    } else if (command.id == CommandId::EndRepeat && !cursor.repeatOpen) {
+        findings.warning(Kind::Structure, currentLine_,
+                         "endrepeat without a repeat: the time offset goes back to its value at "
+                         "the last repeat (0 if there was none)");
     }
 }
 
 size_t Demo::readTimelineCommand(std::string_view word, size_t position, TimelineCursor& cursor) {
-    using script::sameWord;
+    const ScriptCommand* command = findScriptCommand(word);
+    if (!command) noteUnknownWord(word);
+    if (!command || command->pass != ScriptPass::Timeline) return position;
+    currentCommand_ = command;
+    noteRepeatCommand(*command, cursor);
     const char* text = script.c_str();
     const int32_t t0 = cursor.offset;
 
-    if (sameWord(word, "timeadd")) {
+    switch (command->id) {
+    case CommandId::TimeAdd: {
         int32_t value = 0;
-        ArgumentReader(text, position).integer(value);
+        ArgumentReader args(text, position);
+        args.integer(value);
+        noteArguments(args, false);
         cursor.offset = addTimes(cursor.offset, value);
-    } else if (sameWord(word, "repeat")) {
-        ArgumentReader(text, position).integer(cursor.repeatCount).integer(cursor.repeatStep);
+        break;
+    }
+    case CommandId::Repeat: {
+        ArgumentReader args(text, position);
+        args.integer(cursor.repeatCount).integer(cursor.repeatStep);
+        noteArguments(args, false);
         cursor.repeatPosition = position;
         cursor.repeatOffset = cursor.offset;
         cursor.passStartLine = cursor.linesRead;
-    } else if (sameWord(word, "endrepeat")) {
+        break;
+    }
+    case CommandId::EndRepeat:
         if (cursor.startAnotherPass()) {
             --cursor.repeatCount;
             cursor.offset = addTimes(cursor.offset, cursor.repeatStep);
             return cursor.repeatPosition;  // read on with the line after the "repeat" line
         }
+        if (cursor.repeatCount >= 1)
+            findings.warning(ScriptFinding::Kind::Structure, currentLine_,
+                             "the repeats of the script read more than " +
+                                 std::to_string(kMostRepeatedLines) +
+                                 " lines again: this block ends early");
+        cursor.repeatOpen = false;
         cursor.offset = cursor.repeatOffset;
-    } else if (sameWord(word, "playscene")) {
-        readPlayScene(position, t0);
-    } else if (sameWord(word, "crossfade")) {
-        readCrossfade(position, t0);
-    } else if (sameWord(word, "renderinpic")) {
-        readRenderInPic(position, t0);
-    } else if (sameWord(word, "switchkeys")) {
-        readSwitchKeys(position, t0);
-    } else if (sameWord(word, "playmusic")) {
+        break;
+    case CommandId::PlayScene: readPlayScene(position, t0); break;
+    case CommandId::Crossfade: readCrossfade(position, t0); break;
+    case CommandId::RenderInPic: readRenderInPic(position, t0); break;
+    case CommandId::SwitchKeys: readSwitchKeys(position, t0); break;
+    case CommandId::PlayMusic: {
         int32_t value = 0;
-        if (ArgumentReader(text, position).integer(value).ok()) musicStart = addTimes(value, t0);
-    } else if (sameWord(word, "showpic")) {
-        readPictureLayer(position, t0, 0);
-    } else if (sameWord(word, "addpic")) {
-        readPictureLayer(position, t0, 1);
-    } else if (sameWord(word, "showtext")) {
-        return readText(position, t0);
-    } else if (sameWord(word, "rotatepic")) {
-        readRotatePic(position, t0);
-    } else if (sameWord(word, "fadeto")) {
-        readFade(position, t0, 0);
-    } else if (sameWord(word, "fadefrom")) {
-        readFade(position, t0, 1);
-    } else if (sameWord(word, "hidetranspinfog")) {
+        ArgumentReader args(text, position);
+        args.integer(value);
+        noteArguments(args, !args.ok());
+        if (args.ok()) {
+            musicStart = addTimes(value, t0);
+            musicStartLine_ = currentLine_;
+        }
+        break;
+    }
+    case CommandId::ShowPic: readPictureLayer(position, t0, 0); break;
+    case CommandId::AddPic: readPictureLayer(position, t0, 1); break;
+    case CommandId::ShowText: return readText(position, t0);
+    case CommandId::RotatePic: readRotatePic(position, t0); break;
+    case CommandId::FadeTo: readFade(position, t0, 0); break;
+    case CommandId::FadeFrom: readFade(position, t0, 1); break;
+    case CommandId::HideTranspInFog:
         readSceneSetting(position, t0, SceneSettingEvent::kHideTransparentInFog);
-    } else if (sameWord(word, "flaresize")) {
-        readSceneSetting(position, t0, SceneSettingEvent::kFlareSize);
-    } else if (sameWord(word, "slowflares")) {
-        readSceneSetting(position, t0, SceneSettingEvent::kSlowFlares);
-    } else if (sameWord(word, "rottexture")) {
-        readRotTexture(position, t0);
-    } else if (sameWord(word, "exit")) {
+        break;
+    case CommandId::FlareSize: readSceneSetting(position, t0, SceneSettingEvent::kFlareSize); break;
+    case CommandId::SlowFlares: readSceneSetting(position, t0, SceneSettingEvent::kSlowFlares); break;
+    case CommandId::RotTexture: readRotTexture(position, t0); break;
+    case CommandId::Exit: {
         // The exit time is absolute: the running offset is not added.
-        ArgumentReader(text, position).integer(exitTime);
+        ArgumentReader args(text, position);
+        args.integer(exitTime);
+        noteArguments(args, false);
+        break;
+    }
+    default:
+        break;
     }
     return position;
 }
@@ -136,9 +185,10 @@ void Demo::readPlayScene(size_t position, int32_t t0) {
     auto event = std::make_unique<PlaySceneEvent>();
     ArgumentReader args(script.c_str(), position);
     args.word(event->sceneName).integer(event->start).number(event->speed).integer(event->offset);
+    noteArguments(args, args.converted() < 3);
     if (args.converted() < 3) return;
     event->start = addTimes(event->start, t0);
-    own(playSceneEvents, std::move(event));
+    ownEvent(playSceneEvents, std::move(event));
 }
 
 void Demo::readCrossfade(size_t position, int32_t t0) {
@@ -146,10 +196,12 @@ void Demo::readCrossfade(size_t position, int32_t t0) {
     ArgumentReader args(script.c_str(), position);
     args.word(event->sceneName).integer(event->start).integer(event->end).number(event->speed)
         .integer(event->offset);
+    noteArguments(args, args.converted() < 4);
     if (args.converted() < 4) return;
+    noteSpan(event->start, event->end);
     event->start = addTimes(event->start, t0);
     event->end = addTimes(event->end, t0);
-    own(crossfadeEvents, std::move(event));
+    ownEvent(crossfadeEvents, std::move(event));
 }
 
 void Demo::readRenderInPic(size_t position, int32_t t0) {
@@ -157,17 +209,21 @@ void Demo::readRenderInPic(size_t position, int32_t t0) {
     ArgumentReader args(script.c_str(), position);
     args.word(event->sceneName).word(event->pictureName).integer(event->start)
         .integer(event->end).number(event->speed).integer(event->offset);
+    noteArguments(args, args.converted() < 5);
     if (args.converted() < 5) return;
+    noteSpan(event->start, event->end);
     event->start = addTimes(event->start, t0);
     event->end = addTimes(event->end, t0);
-    own(renderInPicEvents, std::move(event));
+    ownEvent(renderInPicEvents, std::move(event));
 }
 
 void Demo::readSwitchKeys(size_t position, int32_t t0) {
     auto event = std::make_unique<SwitchKeysEvent>();
-    ArgumentReader(script.c_str(), position).word(event->keySetName).integer(event->time);
+    ArgumentReader args(script.c_str(), position);
+    args.word(event->keySetName).integer(event->time);
+    noteArguments(args, false);
     event->time = addTimes(event->time, t0);
-    own(switchKeysEvents, std::move(event));
+    ownEvent(switchKeysEvents, std::move(event));
 }
 
 void Demo::readPictureLayer(size_t position, int32_t t0, int32_t additive) {
@@ -176,11 +232,14 @@ void Demo::readPictureLayer(size_t position, int32_t t0, int32_t additive) {
     args.word(event->pictureName).integer(event->start).integer(event->end);
     for (double& value : event->from) args.number(value);
     for (double& value : event->to) args.number(value);
+    noteArguments(args, false);
+    notePartialEndValues(args, PictureLayerEvent::kValues, "layer");
     holdStillWhenUnset(event->from, event->to);
+    noteSpan(event->start, event->end);
     event->start = addTimes(event->start, t0);
     event->end = addTimes(event->end, t0);
     event->additive = additive;
-    own(pictureLayerEvents, std::move(event));
+    ownEvent(pictureLayerEvents, std::move(event));
 }
 
 // A quoted text is taken whole, blanks included, and the line end is searched from its
@@ -191,56 +250,69 @@ size_t Demo::readText(size_t position, int32_t t0) {
     auto event = std::make_unique<TextEvent>();
     size_t argumentsFrom = script::skipBlanks(text, position);
     size_t searchFrom = position;
+    int closingLine = 0;
     if (text[argumentsFrom] == '"') {
         size_t open = argumentsFrom + 1;
         const char* close = std::strchr(text + open, '"');
-        if (close == nullptr) return position;
+        if (close == nullptr) {
+            noteUnclosedQuote(0);
+            return position;
+        }
         event->text.assign(text + open, close);
         event->isLiteral = 1;
         argumentsFrom = static_cast<size_t>(close - text) + 1;
         searchFrom = argumentsFrom;
+        closingLine = scriptLines_.lineAt(argumentsFrom - 1);
+        noteUnclosedQuote(closingLine);
     } else {
         ArgumentReader nameReader(text, argumentsFrom);
         nameReader.word(event->text);
+        noteArguments(nameReader, false, 0, false);
         argumentsFrom = nameReader.position();
     }
     ArgumentReader args(text, argumentsFrom);
     args.word(event->keyMapName).integer(event->start).integer(event->end);
     for (double& value : event->from) args.number(value);
     for (double& value : event->to) args.number(value);
+    if (closingLine <= currentLine_) {  // arguments after a run-on text tell nothing more
+        noteArguments(args, false, 1);
+        notePartialEndValues(args, TextEvent::kValues, "text");
+    }
     holdStillWhenUnset(event->from, event->to);
+    noteSpan(event->start, event->end);
     event->start = addTimes(event->start, t0);
     event->end = addTimes(event->end, t0);
-    own(textEvents, std::move(event));
+    ownEvent(textEvents, std::move(event));
     return searchFrom;
 }
 
 void Demo::readRotatePic(size_t position, int32_t t0) {
     auto event = std::make_unique<RotatePicEvent>();
-    ArgumentReader(script.c_str(), position)
-        .word(event->pictureName)
+    ArgumentReader args(script.c_str(), position);
+    args.word(event->pictureName)
         .integer(event->start)
         .integer(event->end)
         .number(event->centerX)
         .number(event->centerY)
         .number(event->angleFrom)
         .number(event->angleTo);
+    noteArguments(args, false);
+    noteSpan(event->start, event->end);
     event->start = addTimes(event->start, t0);
     event->end = addTimes(event->end, t0);
-    own(rotatePicEvents, std::move(event));
+    ownEvent(rotatePicEvents, std::move(event));
 }
 
 void Demo::readFade(size_t position, int32_t t0, int32_t fromColor) {
     auto event = std::make_unique<FadeEvent>();
-    ArgumentReader(script.c_str(), position)
-        .hex(event->color)
-        .integer(event->start)
-        .integer(event->end)
-        .number(event->maxOpacity);
+    ArgumentReader args(script.c_str(), position);
+    args.hex(event->color).integer(event->start).integer(event->end).number(event->maxOpacity);
+    noteArguments(args, false);
+    noteSpan(event->start, event->end);
     event->start = addTimes(event->start, t0);
     event->end = addTimes(event->end, t0);
     event->fromColor = fromColor;
-    own(fadeEvents, std::move(event));
+    ownEvent(fadeEvents, std::move(event));
 }
 
 void Demo::readSceneSetting(size_t position, int32_t t0, int32_t kind) {
@@ -251,22 +323,25 @@ void Demo::readSceneSetting(size_t position, int32_t t0, int32_t kind) {
         args.number(event->sizeValue);
     else
         args.integer(event->flagValue);
+    noteArguments(args, false);
     event->time = addTimes(event->time, t0);
     event->kind = kind;
-    own(sceneSettingEvents, std::move(event));
+    ownEvent(sceneSettingEvents, std::move(event));
 }
 
 void Demo::readRotTexture(size_t position, int32_t t0) {
     auto event = std::make_unique<RotTextureEvent>();
-    ArgumentReader(script.c_str(), position)
-        .word(event->sceneName)
+    ArgumentReader args(script.c_str(), position);
+    args.word(event->sceneName)
         .word(event->objectName)
         .integer(event->time)
         .integer(event->end)
         .number(event->rate[0])
         .number(event->rate[1])
         .number(event->rate[2]);
+    noteArguments(args, false);
+    noteSpan(event->time, event->end);
     event->time = addTimes(event->time, t0);
     event->end = addTimes(event->end, t0);
-    own(rotTextureEvents, std::move(event));
+    ownEvent(rotTextureEvents, std::move(event));
 }

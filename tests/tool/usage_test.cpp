@@ -42,7 +42,7 @@ TEST(ToolUsage, MistakesOnTheCommandLineExitWithTwo) {
 }
 
 TEST(ToolUsage, EveryCommandHasHelp) {
-    for (const char* command : {"render", "capture", "bench", "play", "inspect"}) {
+    for (const char* command : {"render", "capture", "bench", "play", "inspect", "check"}) {
         ToolRun run = runTool(std::string(command) + " --help");
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_NE(run.output.find(std::string("usage: showreel-tool ") + command), std::string::npos)

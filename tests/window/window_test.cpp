@@ -99,10 +99,11 @@ TEST_F(WindowFixture, EventsBecomeMessagesAndTheRestIsSwallowed) {
     while (window->peekMessage(&message)) {
     }  // whatever opening the window queued
 
-    auto keyDown = [](SDL_Keycode key) {
+    auto keyDown = [](SDL_Keycode key, Uint16 held = KMOD_NONE) {
         SDL_Event e = {};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = key;
+        e.key.keysym.mod = held;
         return e;
     };
     SDL_Event motion = {};
@@ -122,9 +123,15 @@ TEST_F(WindowFixture, EventsBecomeMessagesAndTheRestIsSwallowed) {
         bool delivered;
         MessageKind kind;
         Key key;
+        unsigned modifiers = 0;
     } cases[] = {
         {"Escape", keyDown(SDLK_ESCAPE), true, MessageKind::KeyDown, Key::Escape},
         {"another key", keyDown(SDLK_a), true, MessageKind::KeyDown, Key::Other},
+        {"Space", keyDown(SDLK_SPACE), true, MessageKind::KeyDown, Key::Space},
+        {"Shift Left", keyDown(SDLK_LEFT, KMOD_LSHIFT), true, MessageKind::KeyDown, Key::Left, windowing::kShift},
+        {"Ctrl Right", keyDown(SDLK_RIGHT, KMOD_RCTRL), true, MessageKind::KeyDown, Key::Right, windowing::kCtrl},
+        {"Home with Num Lock", keyDown(SDLK_HOME, KMOD_NUM), true, MessageKind::KeyDown, Key::Home},
+        {"T", keyDown(SDLK_t), true, MessageKind::KeyDown, Key::T},
         {"closing the window", close, true, MessageKind::Destroy, Key::Other},
         {"quit", quit, true, MessageKind::Destroy, Key::Other},
         {"mouse motion", motion, false, MessageKind::Paint, Key::Other},
@@ -139,6 +146,7 @@ TEST_F(WindowFixture, EventsBecomeMessagesAndTheRestIsSwallowed) {
         if (got && c.delivered) {
             EXPECT_EQ(message.kind, c.kind) << c.name;
             EXPECT_EQ(message.key, c.key) << c.name;
+            EXPECT_EQ(message.modifiers, c.modifiers) << c.name;
         }
         while (window->peekMessage(&message)) {
         }

@@ -14,12 +14,15 @@ constexpr int kExitUsage = 2;
 // showreel-tool inspect FILE... [--data DIR]
 int runInspect(const ToolArguments& arguments);
 
+// showreel-tool check SCRIPT [--data DIR] [--strict]
+int runCheck(const ToolArguments& arguments);
+
 // showreel-tool render (--at T[,T...] | --from T --to T --step S) --out PATTERN [common]
 int runRender(const ToolArguments& arguments);
 // showreel-tool capture --out FILE [--fps N] [--from T] [--to T] [common]
 int runCapture(const ToolArguments& arguments);
 // showreel-tool bench [--from T] [--to T] [--step S] [--repeat N] [common]
 int runBench(const ToolArguments& arguments);
-// showreel-tool play [--window] [--start T] [common]
+// showreel-tool play [--window] [--start T] [--watch] [common]
 int runPlay(const ToolArguments& arguments);
 // common: [--script FILE] [--data DIR] [--size WxH]

@@ -1,7 +1,8 @@
 // showreel-tool inspect FILE... [--data DIR]
 //
 // Prints one JSON object per line for each LightWave object (LWOB) or scene (LWSC) file:
-// what the readers make of it. Object paths named by a scene are resolved relative to the
+// what the readers make of it. Every line is valid UTF-8: names and paths whose bytes are
+// not UTF-8 are read as Latin-1. Object paths named by a scene are resolved relative to the
 // working folder, or to DIR when given (the FILE arguments themselves stay relative to the
 // folder the tool was started in). A file that cannot be read gives one line on stderr and
 // exit code 1; the other files are still inspected.
@@ -18,33 +19,12 @@
 #include "assets/object_reader.h"
 #include "assets/scene.h"
 #include "commands.h"
+#include "json_text.h"
 #include "overlay/picture.h"
 #include "platform/display/device.h"
 #include "platform/files/files.h"
 
 namespace {
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
-        }
-    }
-    return out + "\"";
-}
 
 // The shortest text that reads back as the same double.
 std::string jsonNumber(double value) {

@@ -14,10 +14,11 @@ struct Command {
 
 const Command kCommands[] = {
     {"inspect", runInspect, "inspect FILE... [--data DIR]   LightWave objects and scenes as JSON lines"},
+    {"check", runCheck, "check SCRIPT [--data DIR] [--strict]   a script's problems, one line each, as FILE:LINE: message"},
     {"render", runRender, "render (--at T[,T...] | --from T --to T --step S) --out PATTERN   frames as PNG files"},
     {"capture", runCapture, "capture --out FILE [--fps N] [--from T] [--to T]   a video with sound through ffmpeg"},
     {"bench", runBench, "bench [--from T] [--to T] [--step S] [--repeat N]   the frame rate, without writing"},
-    {"play", runPlay, "play [--window] [--start T]   the player, from any time"},
+    {"play", runPlay, "play [--window] [--start T] [--watch]   the player, from any time, with transport keys and live reload"},
 };
 
 // The command list, on stderr after a mistake or on stdout when asked for.

@@ -44,7 +44,7 @@ ToolSession::~ToolSession() {
     audio::shutdown();
 }
 
-int ToolSession::open(const ShowOptions& options) {
+int ToolSession::open(const ShowOptions& options, const LoadChoices& choices) {
     std::string script;
     const bool ownScript = !options.scriptPath.empty();
     if (ownScript && !readScriptFile(options.scriptPath, script)) {
@@ -78,9 +78,16 @@ int ToolSession::open(const ShowOptions& options) {
     setFlareClock(&flareClock_);
 
     demo_ = std::make_unique<Demo>();
-    if (ownScript) demo_->setScript(script);
-    // A load failure prints the player's own line.
-    return demo_->init(createdSurroundings(nullptr, settings)) ? kExitSuccess : kExitFailure;
+    if (ownScript)
+        demo_->setScript(script, choices.scriptName.empty() ? options.scriptPath : choices.scriptName);
+    demo_->keepLoadingAfterFailure = choices.keepLoadingAfterFailure;
+    const ShowSurroundings surroundings = createdSurroundings(nullptr, settings);
+    if (choices.quiet) {
+        demo_->takeSurroundings(surroundings);
+        return demo_->init() ? kExitSuccess : kExitFailure;
+    }
+    // A load failure prints the player's own line, names that do not resolve a warning each.
+    return demo_->init(surroundings) ? kExitSuccess : kExitFailure;
 }
 
 FrameOutcome ToolSession::drawFrame(double demoTime) {

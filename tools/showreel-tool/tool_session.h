@@ -37,6 +37,13 @@ struct FrameOutcome {
     std::string message;  // for Failed: the player's line
 };
 
+// How a session loads its show, beside the options every command shares.
+struct LoadChoices {
+    std::string scriptName;               // what messages call the script (default: its path)
+    bool keepLoadingAfterFailure = false;  // note every file that fails, not only the first
+    bool quiet = false;                    // print nothing at load; the findings tell
+};
+
 class ToolSession {
 public:
     ToolSession() = default;
@@ -48,7 +55,7 @@ public:
     // Returns kExitSuccess, or kExitFailure after printing the one line that says why.
     // Paths given relative to the starting folder must be made absolute first (see
     // absolutePath), since the working folder changes.
-    int open(const ShowOptions& options);
+    int open(const ShowOptions& options, const LoadChoices& choices = {});
 
     // Draws the frame for demoTime through the frame executor, with the flare clock at
     // demoTime x 50 ms. Frames at or after the script's exit time are not drawn.
@@ -57,6 +64,8 @@ public:
     void present() { device_->present(); }
 
     Demo& demo() { return *demo_; }
+    // Whether open got as far as making the Demo (it may still have failed to load).
+    bool hasDemo() const { return demo_ != nullptr; }
     display::Device* device() { return device_; }
     FrameFlareClock& flareClock() { return flareClock_; }
     int width() const { return width_; }

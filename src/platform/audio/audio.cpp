@@ -17,6 +17,7 @@ struct Engine {
     std::mutex mutex;  // guards everything below against the device's callback thread
     std::vector<std::unique_ptr<Channel>> channels;  // handle = index + 1
     bool offline = false;
+    bool paused = false;
     bool initialised = false;
     bool silent = false;
     bool toldSilent = false;
@@ -38,8 +39,10 @@ void mixLocked(Engine& e, int16_t* out, size_t frames) {
     e.sum.assign(samples, 0);
     e.part.resize(samples);
     for (auto& channel : e.channels) {
-        if (!channel->playing) continue;
-        const size_t got = channel->render(e.part.data(), frames) * kOutputChannels;
+        if (e.paused || !channel || !channel->playing) continue;
+        const size_t rendered = channel->render(e.part.data(), frames);
+        channel->position += rendered;
+        const size_t got = rendered * kOutputChannels;
         for (size_t i = 0; i < got; ++i) e.sum[i] += e.part[i];
     }
     for (size_t i = 0; i < samples; ++i)
@@ -151,8 +154,18 @@ bool playModule(Handle module) {
     Channel* channel = channelOf(e, module);
     if (!channel || !channel->isModule()) return false;
     channel->seekFrame(0);
+    channel->position = 0;
     channel->playing = true;
     return true;
+}
+
+bool seekModule(Handle module, uint64_t frame) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    Channel* channel = channelOf(e, module);
+    if (!channel || !channel->isModule()) return false;
+    channel->position = frame;
+    return channel->seekFrame(frame);
 }
 
 bool setPosition(Handle stream, uint64_t bytePosition) {
@@ -160,7 +173,8 @@ bool setPosition(Handle stream, uint64_t bytePosition) {
     std::lock_guard<std::mutex> lock(e.mutex);
     Channel* channel = channelOf(e, stream);
     if (!channel || channel->isModule()) return false;
-    return channel->seekFrame(bytePosition / kBytesPerFrame);
+    channel->position = bytePosition / kBytesPerFrame;
+    return channel->seekFrame(channel->position);
 }
 
 bool playStream(Handle stream) {
@@ -170,6 +184,38 @@ bool playStream(Handle stream) {
     if (!channel || channel->isModule()) return false;
     channel->playing = true;
     return true;
+}
+
+void stop(Handle handle) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (Channel* channel = channelOf(e, handle)) channel->playing = false;
+}
+
+void release(Handle handle) {
+    std::unique_ptr<Channel> gone;  // freed after the lock is let go
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (channelOf(e, handle)) gone = std::move(e.channels[handle - 1]);
+}
+
+uint64_t framePosition(Handle handle) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    Channel* channel = channelOf(e, handle);
+    return channel ? channel->position : 0;
+}
+
+void setPaused(bool paused) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.paused = paused;
+}
+
+bool paused() {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return e.paused;
 }
 
 void renderMusic(int16_t* out, size_t frames) {
@@ -200,6 +246,7 @@ void shutdown() {
     e.subsystem = Engine::Subsystem::None;
     e.channels.clear();
     e.offline = false;
+    e.paused = false;
     e.initialised = false;
     e.silent = false;
     e.toldSilent = false;

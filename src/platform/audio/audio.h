@@ -45,10 +45,24 @@ Handle createStream(std::vector<uint8_t> bytes, std::string* reason);
 
 // Starts a module from its beginning; it then follows its own loops forever.
 bool playModule(Handle module);
+// Moves a module to an output frame (1/44 100 s) from its beginning, as near as the module
+// allows.
+bool seekModule(Handle module, uint64_t frame);
 // Moves a stream to a byte position in its 44 100 Hz 16-bit stereo output (4 bytes a frame).
 bool setPosition(Handle stream, uint64_t bytePosition);
 // Starts a stream from its current position; it stops at its end.
 bool playStream(Handle stream);
+
+// Stops a module or stream where it is; play or seek it to start again.
+void stop(Handle channel);
+// Frees a channel; its handle then names nothing (other handles keep their channels).
+void release(Handle channel);
+// The output frame a channel is at: where it was last put, plus what has been mixed since.
+uint64_t framePosition(Handle channel);
+
+// Pauses or resumes the whole output: while paused the mix is silence and no channel moves.
+void setPaused(bool paused);
+bool paused();
 
 // Mixes the next `frames` frames of every playing channel into out (frames x 2 samples,
 // left then right) and moves them on. The audio device's callback goes through here; in

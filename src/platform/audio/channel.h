@@ -16,11 +16,11 @@ public:
     // Writes up to `frames` stereo frames into out; returns how many were written (fewer only
     // when the sound has ended).
     virtual size_t render(int16_t* out, size_t frames) = 0;
-    // Moves to an output frame (modules: only 0, their start). False when the position
-    // cannot be reached.
+    // Moves to an output frame. False when the position cannot be reached.
     virtual bool seekFrame(uint64_t frame) = 0;
 
     bool playing = false;
+    uint64_t position = 0;  // output frames: where it was put plus what was mixed since
 };
 
 // A tracker module; null when the bytes are not one (*reason says why).

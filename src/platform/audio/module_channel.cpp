@@ -1,5 +1,6 @@
-// Modules through libopenmpt: played from their start, following their own loops (a module
-// that jumps back, or ends, goes on from its loop point as a tracker would).
+// Modules through libopenmpt: played from their start (or from where a seek puts them),
+// following their own loops (a module that jumps back, or ends, goes on from its loop point
+// as a tracker would).
 #include <libopenmpt/libopenmpt.h>
 
 #include "platform/audio/audio.h"
@@ -40,8 +41,7 @@ public:
     }
 
     bool seekFrame(uint64_t frame) override {
-        if (frame != 0) return false;
-        openmpt_module_set_position_seconds(module_, 0.0);
+        openmpt_module_set_position_seconds(module_, static_cast<double>(frame) / kOutputRate);
         return true;
     }
 

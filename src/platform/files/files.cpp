@@ -90,7 +90,40 @@ std::string normalizeSlashes(std::string_view written) {
     return path;
 }
 
+namespace {
+
+ReadLog* activeLog = nullptr;
+
+// The path a look-up is about, absolute: the file found, or where the path as written points.
+void noteLookUp(std::string_view written, std::string_view base, const std::string& found) {
+    if (!activeLog || written.empty()) return;
+    fs::path path = found.empty() ? fs::path(base) / normalizeSlashes(written) : fs::path(found);
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    activeLog->note((error ? path : absolute).lexically_normal().string());
+}
+
+std::string resolveQuietly(std::string_view written, std::string_view base);
+
+}  // namespace
+
+ReadLog::ReadLog() : previous_(activeLog) { activeLog = this; }
+
+ReadLog::~ReadLog() { activeLog = previous_; }
+
+void ReadLog::note(const std::string& path) {
+    if (std::find(paths_.begin(), paths_.end(), path) == paths_.end()) paths_.push_back(path);
+}
+
 std::string resolvePath(std::string_view written, std::string_view base) {
+    std::string found = resolveQuietly(written, base);
+    noteLookUp(written, base, found);
+    return found;
+}
+
+namespace {
+
+std::string resolveQuietly(std::string_view written, std::string_view base) {
     if (written.empty()) return {};
     const std::string path = normalizeSlashes(written);
     const fs::path basePath(base);
@@ -124,6 +157,8 @@ std::string resolvePath(std::string_view written, std::string_view base) {
     }
     return {};
 }
+
+}  // namespace
 
 std::FILE* openAsset(std::string_view written, std::string_view base) {
     const std::string resolved = resolvePath(written, base);

@@ -24,6 +24,26 @@ namespace files {
 // The path as written with every backslash turned into a slash.
 std::string normalizeSlashes(std::string_view written);
 
+// Notes every path the files layer looks up while it exists (as absolute paths: the file
+// found, or where the path as written points when none is), so that a preview can watch the
+// files a show was loaded from, and those it looked for in vain. One log listens at a time:
+// a newer one takes over until it ends. Loading happens on one thread.
+class ReadLog {
+public:
+    ReadLog();
+    ~ReadLog();
+    ReadLog(const ReadLog&) = delete;
+    ReadLog& operator=(const ReadLog&) = delete;
+
+    // In the order first looked up, each once.
+    const std::vector<std::string>& paths() const { return paths_; }
+    void note(const std::string& path);
+
+private:
+    ReadLog* previous_;
+    std::vector<std::string> paths_;
+};
+
 // The existing regular file the written path names, or an empty string when none is found.
 // `base` is the folder relative paths start from; empty means the working folder.
 std::string resolvePath(std::string_view written, std::string_view base = {});

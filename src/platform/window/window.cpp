@@ -26,6 +26,25 @@ Uint32 sdlFormatOf(display::Format format) {
     }
 }
 
+Key keyOf(SDL_Keycode code) {
+    switch (code) {
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_t: return Key::T;
+        default: return Key::Other;
+    }
+}
+
+unsigned modifiersOf(Uint16 held) {
+    unsigned modifiers = 0;
+    if (held & KMOD_SHIFT) modifiers |= kShift;
+    if (held & KMOD_CTRL) modifiers |= kCtrl;
+    return modifiers;
+}
+
 std::string sdlReason(const char* what) {
     std::string reason = what;
     const char* detail = SDL_GetError();
@@ -209,9 +228,8 @@ bool Window::peekMessage(Message* message) {
                 }
                 break;
             case SDL_KEYDOWN:
-                *message = Message{MessageKind::KeyDown, event.key.keysym.sym == SDLK_ESCAPE
-                                                             ? Key::Escape
-                                                             : Key::Other};
+                *message = Message{MessageKind::KeyDown, keyOf(event.key.keysym.sym),
+                                   modifiersOf(event.key.keysym.mod)};
                 return true;
             default:
                 break;  // swallowed

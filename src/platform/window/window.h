@@ -7,7 +7,7 @@
 //
 // The window is created hidden, so that nothing appears when the display device cannot be
 // made; show() reveals it. It delivers closing, SIGINT and SIGTERM as Destroy and key presses
-// as KeyDown (Escape or Other); every other event is swallowed.
+// as KeyDown (see message.h for the keys named); every other event is swallowed.
 #pragma once
 
 #include <cstdint>
