@@ -16,6 +16,11 @@
 
 namespace converttest {
 
+// A file of the shared LightWave fixtures (made by others; read in place, never copied).
+inline std::string fixture(const std::string& name) {
+    return (std::filesystem::path(SHOWREEL_SOURCE_DIR) / ".." / "shared" / "fixtures" / "lightwave" / name).string();
+}
+
 inline std::vector<uint8_t> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

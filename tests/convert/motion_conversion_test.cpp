@@ -77,13 +77,15 @@ TEST(MotionKeys, TransformsBecomeKeysThatPlaceAsTheRendererDoes) {
 }
 
 // A source turn of +90 degrees about +Y carries +X to -Z (right-handed); in the mirrored file
-// space the key must carry +X to +Z, that is heading 90. A mirroring source keeps its mirror.
+// space the key must carry +X to +Z, that is heading -90 (heading 90 carries +Z to +X and +X
+// to -Z). A mirroring source keeps its mirror.
 TEST(MotionKeys, MirrorIntoFileSpace) {
     Affine turn;
     turn.linear = {{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
     turn.translation = {1, 2, 3};
     const content::Key key = keyFromTransform(mirrored(turn, 2.0));
-    EXPECT_NEAR(key.heading, 90, 1e-9);
+    EXPECT_NEAR(key.heading, -90, 1e-9);
+    EXPECT_NEAR(rotationRows(key.heading, key.pitch, key.bank)[0][2], 1, 1e-12);
     EXPECT_NEAR(key.pitch, 0, 1e-9);
     EXPECT_NEAR(key.bank, 0, 1e-9);
     EXPECT_NEAR(key.position.x, 2, 1e-12);

@@ -20,6 +20,20 @@ struct GltfPrimitive {
 };
 
 struct GltfNode {
+    // A node named name at translation, holding nothing yet.
+    static GltfNode at(const std::string& name, std::array<double, 3> translation = {0, 0, 0}) {
+        GltfNode node;
+        node.name = name;
+        node.translation = translation;
+        return node;
+    }
+    GltfNode& withMesh(int index) { mesh = index; return *this; }
+    GltfNode& withCamera(int index) { camera = index; return *this; }
+    GltfNode& withLight(int index) { light = index; return *this; }
+    GltfNode& withRotation(std::array<double, 4> quaternion) { rotation = quaternion; return *this; }
+    GltfNode& withScale(std::array<double, 3> factors) { scale = factors; return *this; }
+    GltfNode& withChildren(std::vector<int> nodes) { children = std::move(nodes); return *this; }
+
     std::string name;
     int mesh = -1;
     int camera = -1;

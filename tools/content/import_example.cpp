@@ -90,18 +90,16 @@ GltfDocument exampleScene() {
     const int pyramidMesh = doc.addMesh("Pyramid", {pyramid(0.6f, blue)});
     const int cubeMesh = doc.addMesh("Cube", box(0.5f, green, green));
 
-    const int floorNode = doc.addNode({.name = "Floor", .mesh = floorMesh});
-    const int spinner = doc.addNode({.name = "Spinner", .mesh = boxMesh, .translation = {-1.6, 0.8, 0}});
-    const int moon = doc.addNode({.name = "Moon", .mesh = cubeMesh, .translation = {0, 1.2, 0},
-                                  .scale = {0.5, 0.5, 0.5}});
-    const int mover = doc.addNode({.name = "Mover", .mesh = pyramidMesh, .translation = {1.6, 0.8, 0},
-                                   .children = {moon}});
+    const int floorNode = doc.addNode(GltfNode::at("Floor").withMesh(floorMesh));
+    const int spinner = doc.addNode(GltfNode::at("Spinner", {-1.6, 0.8, 0}).withMesh(boxMesh));
+    const int moon = doc.addNode(GltfNode::at("Moon", {0, 1.2, 0}).withMesh(cubeMesh).withScale({0.5, 0.5, 0.5}));
+    const int mover = doc.addNode(GltfNode::at("Mover", {1.6, 0.8, 0}).withMesh(pyramidMesh).withChildren({moon}));
     const double tilt = -std::atan2(1.7, 7.0);
-    const int camera = doc.addNode({.name = "Camera", .camera = doc.addCamera("Lens", 0.8, 4.0 / 3.0, 0.1, 100),
-                                    .translation = {0, 2.5, 7},
-                                    .rotation = {std::sin(tilt / 2), 0, 0, std::cos(tilt / 2)}});
-    const int lamp = doc.addNode({.name = "Lamp", .light = doc.addPointLight("Lamp", {1, 0.95, 0.9}, 1, 30),
-                                  .translation = {2, 4, 5}});
+    const int camera = doc.addNode(GltfNode::at("Camera", {0, 2.5, 7})
+                                       .withCamera(doc.addCamera("Lens", 0.8, 4.0 / 3.0, 0.1, 100))
+                                       .withRotation({std::sin(tilt / 2), 0, 0, std::cos(tilt / 2)}));
+    const int lamp = doc.addNode(
+        GltfNode::at("Lamp", {2, 4, 5}).withLight(doc.addPointLight("Lamp", {1, 0.95, 0.9}, 1, 30)));
     doc.setRoots({floorNode, spinner, mover, camera, lamp});
 
     GltfChannel spin{spinner, "rotation", {0, 1, 2, 3, 4}, {}};

@@ -94,14 +94,26 @@ std::vector<content::Key> keysOf(const MotionKeyArray& keys, int32_t count, doub
     return out;
 }
 
-// A colour already multiplied by its intensity, as 0-255 and an intensity.
+// A colour already multiplied by its intensity, as 0-255 channels and an intensity: of the
+// intensities 1 and the largest channel, the one whose whole channels come nearest.
 void splitColour(const Colour& c, unsigned& r, unsigned& g, unsigned& b, double& intensity) {
     const double largest = std::max({c.r, c.g, c.b});
-    intensity = largest;
-    const double f = largest > 0 ? 255.0 / largest : 0.0;
-    r = static_cast<unsigned>(std::lround(c.r * f));
-    g = static_cast<unsigned>(std::lround(c.g * f));
-    b = static_cast<unsigned>(std::lround(c.b * f));
+    double bestError = INFINITY;
+    for (double candidate : {1.0, largest}) {
+        if (!(candidate > 0) || candidate < largest) continue;
+        const double f = 255.0 / candidate;
+        const long channels[3] = {std::lround(c.r * f), std::lround(c.g * f), std::lround(c.b * f)};
+        const double error = std::fabs(channels[0] / f - c.r) + std::fabs(channels[1] / f - c.g) +
+                             std::fabs(channels[2] / f - c.b);
+        if (error < bestError) {
+            bestError = error;
+            r = static_cast<unsigned>(channels[0]);
+            g = static_cast<unsigned>(channels[1]);
+            b = static_cast<unsigned>(channels[2]);
+            intensity = candidate;
+        }
+    }
+    if (bestError == INFINITY) r = g = b = 0, intensity = 0;
 }
 
 content::SceneLight lightOf(const LoadedLightRecord& record, int number, double unitScale) {

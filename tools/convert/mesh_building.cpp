@@ -54,9 +54,13 @@ Affine affineOf(const aiMatrix4x4& m) {
 }
 
 Affine toFileSpace(const Affine& sourceTransform, double unitScale) {
+    // S * m: the source point placed by m, then mirrored. (S * m * S places points that are
+    // mirrored already, as a scene item's transform does.)
     Affine a = mirrored(sourceTransform, unitScale);
-    for (auto& row : a.linear)
+    for (auto& row : a.linear) {
+        row[2] = -row[2];
         for (double& v : row) v *= unitScale;
+    }
     return a;
 }
 
@@ -107,7 +111,7 @@ void MeshBuilder::add(const aiMesh& source, const Affine& toFile) {
         if (face.mNumIndices < 2) continue;
         std::vector<content::Vec> positions;
         bool finite = true;
-        for (unsigned k = face.mNumIndices; k-- > 0;) {  // reversed: the mirror flips the facing
+        for (unsigned k = face.mNumIndices; k-- > 0;) {  // reversed: the mirror turns the facing
             const content::Vec p = toFile.apply(vecOf(source.mVertices[face.mIndices[k]]));
             finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
             positions.push_back(p);

@@ -1,7 +1,8 @@
 #pragma once
 // Gathering a source's meshes into one LightWave mesh: points merged where they coincide,
-// corners listed clockwise as seen from the visible side (the source's counter-clockwise
-// order, reversed by the mirror into file space), quads and n-gons kept where they are flat
+// corners in reverse order (the mirror into file space turns the source's counter-clockwise
+// front faces over; reversed, (b - a) x (c - a) points out of the visible side, the order the
+// renderer shows), quads and n-gons kept where they are flat
 // and split into a fan of triangles where they are not, two-corner faces kept as lines.
 
 #include <array>

@@ -70,14 +70,27 @@ bool StagedFiles::commit(std::string& error) {
             return false;
         }
     }
-    for (size_t i = 0; i < paths_.size(); ++i) {
-        std::error_code failure;
-        std::filesystem::rename(temporaries_[i], paths_[i], failure);
-        if (failure) {
-            error = paths_[i] + ": cannot be written (" + failure.message() + ")";
+    // Renaming can still fail on a name taken by something that is not a file: look first.
+    for (const std::string& path : paths_) {
+        std::error_code ignored;
+        if (std::filesystem::exists(path, ignored) && !std::filesystem::is_regular_file(path, ignored)) {
+            error = path + ": cannot be written (the name is taken by a folder or device)";
             removeTemporaries();
             return false;
         }
+    }
+    std::vector<std::string> created;  // renamed onto names that were free
+    for (size_t i = 0; i < paths_.size(); ++i) {
+        std::error_code failure;
+        const bool existed = std::filesystem::exists(paths_[i], failure);
+        std::filesystem::rename(temporaries_[i], paths_[i], failure);
+        if (failure) {
+            error = paths_[i] + ": cannot be written (" + failure.message() + ")";
+            for (const std::string& path : created) std::filesystem::remove(path, failure);
+            removeTemporaries();
+            return false;
+        }
+        if (!existed) created.push_back(paths_[i]);
     }
     temporaries_.clear();
     return true;
