@@ -115,6 +115,17 @@ TEST_F(ConvertTest, GltfHierarchyAnimationCameraAndLight) {
     EXPECT_NEAR(lightKey.x, 1, 1e-6);
     EXPECT_NEAR(lightKey.y, 2, 1e-6);
     EXPECT_NEAR(lightKey.z, -3, 1e-6);
+
+    // At 60 keys a second the same two seconds last 120 frames.
+    options.fps = 60;
+    ASSERT_TRUE(convert(input, out.file("fast.lws"), options)) << error;
+    LoadedScene fast(out.file("fast.lws"));
+    ASSERT_TRUE(fast.ok) << fast.error;
+    EXPECT_EQ(fast.scene.lastFrame, 120);
+    const SceneObject& moving = *fast.scene.loadedObjects[0].object;
+    ASSERT_EQ(moving.keyCount, 2);
+    EXPECT_EQ((*moving.keys)[1].frame, 120);
+    EXPECT_NEAR((*moving.keys)[1].x, 3, 1e-6);
 }
 
 TEST_F(ConvertTest, SceneWithoutCameraOrLightsGetsBoth) {
