@@ -32,6 +32,14 @@ TEST(ToolUsage, MistakesOnTheCommandLineExitWithTwo) {
         "capture --out v.mp4 --from later",
         "play --start soon",
         "play --fullscreen",
+        "convert",
+        "convert model.obj",                            // no output
+        "convert model.obj a.lwo b.lwo",
+        "convert model.obj model.txt",                  // neither objects nor a scene
+        "convert model.obj a.lwo --fps 0",
+        "convert model.obj a.lwo --scale -1",
+        "convert model.obj a.lwo --tolerance x",
+        "convert model.obj a.lwo --size 640x480",
         "frobnicate",
     };
     for (const char* line : lines) {
@@ -42,7 +50,7 @@ TEST(ToolUsage, MistakesOnTheCommandLineExitWithTwo) {
 }
 
 TEST(ToolUsage, EveryCommandHasHelp) {
-    for (const char* command : {"render", "capture", "bench", "play", "inspect", "check"}) {
+    for (const char* command : {"render", "capture", "bench", "play", "inspect", "check", "convert"}) {
         ToolRun run = runTool(std::string(command) + " --help");
         EXPECT_EQ(run.exitCode, 0) << command;
         EXPECT_NE(run.output.find(std::string("usage: showreel-tool ") + command), std::string::npos)

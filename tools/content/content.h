@@ -17,6 +17,8 @@ bool writeGlyphSheet(const std::string& root);
 bool writeMusic(const std::string& root);
 // The small assets of the tour script.
 bool writeTourAssets(const std::string& root);
+// The glTF scene that examples/import converts and plays.
+bool writeImportExample(const std::string& root);
 
 // Joins the output folder and an asset path written in the script's backslash style.
 std::string assetPath(const std::string& root, const std::string& scriptPath);

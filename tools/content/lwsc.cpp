@@ -60,7 +60,7 @@ std::string encodeLwsc(const SceneDescription& scene) {
     out.line("FirstFrame 0");
     out.line("LastFrame " + std::to_string(scene.lastFrame));
     out.line("FrameStep 1");
-    out.line("FramesPerSecond 30");
+    out.line("FramesPerSecond " + number(scene.framesPerSecond));
     out.line("");
     for (const SceneItem& item : scene.objects) {
         out.line("LoadObject " + item.objectPath);
@@ -80,9 +80,9 @@ std::string encodeLwsc(const SceneDescription& scene) {
         out.line("LightColor " + rgb(light.red, light.green, light.blue));
         out.line("LgtIntensity " + number(light.intensity));
         out.line("LightType 1");
-        if (light.range > 0) {
+        if (light.range != 0) {
             out.line("LightFalloff 1");
-            out.line("LightRange " + number(light.range));
+            out.line("LightRange " + number(light.range > 0 ? light.range : 0));
         }
         if (light.flare > 0) {
             out.line("LensFlare 1");

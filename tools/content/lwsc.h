@@ -25,12 +25,13 @@ struct SceneLight {
     std::vector<Key> keys;
     unsigned red = 255, green = 255, blue = 255;
     double intensity = 1.0;
-    double range = 0;      // file units; 0 = no falloff
+    double range = 0;      // file units; 0 = no falloff; negative = falloff with range 0 (flare only)
     double flare = 0;      // flare intensity; 0 = no lens flare
 };
 
 struct SceneDescription {
     int lastFrame = 60;
+    double framesPerSecond = 30;
     std::vector<SceneItem> objects;
     unsigned ambientRed = 255, ambientGreen = 255, ambientBlue = 255;
     double ambientIntensity = 0.2;

@@ -28,5 +28,6 @@ int main(int argc, char** argv) {
     ok = content::writeGlyphSheet(root) && ok;
     ok = content::writeMusic(root) && ok;
     ok = content::writeTourAssets(root) && ok;
+    ok = content::writeImportExample(root) && ok;
     return ok ? 0 : 1;
 }

@@ -25,4 +25,6 @@ int runCapture(const ToolArguments& arguments);
 int runBench(const ToolArguments& arguments);
 // showreel-tool play [--window] [--start T] [--watch] [common]
 int runPlay(const ToolArguments& arguments);
+// showreel-tool convert INPUT OUTPUT [--scale S] [--fps N] [--tolerance T] [--data DIR]
+int runConvert(const ToolArguments& arguments);
 // common: [--script FILE] [--data DIR] [--size WxH]

@@ -18,6 +18,7 @@ const Command kCommands[] = {
     {"render", runRender, "render (--at T[,T...] | --from T --to T --step S) --out PATTERN   frames as PNG files"},
     {"capture", runCapture, "capture --out FILE [--fps N] [--from T] [--to T]   a video with sound through ffmpeg"},
     {"bench", runBench, "bench [--from T] [--to T] [--step S] [--repeat N]   the frame rate, without writing"},
+    {"convert", runConvert, "convert INPUT OUTPUT [--scale S] [--fps N]   3D files into LightWave objects or a scene"},
     {"play", runPlay, "play [--window] [--start T] [--watch]   the player, from any time, with transport keys and live reload"},
 };
 
