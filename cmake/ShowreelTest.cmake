@@ -12,6 +12,10 @@ function(showreel_test_flags target)
     SHOWREEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(CMAKE_BUILD_TYPE STREQUAL "Release")
     target_compile_options(${target} PRIVATE -O1)
+    # GCC 12 at -O1 sees std::string's move into a concatenation as an out-of-bounds copy.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+    endif()
   endif()
 endfunction()
 

@@ -13,7 +13,7 @@ std::string num(double v) {
     return text;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string jsonString(const std::string& s) { return "\"" + s + "\""; }
 
 template <typename T, typename F>
 std::string list(const std::vector<T>& items, F text) {
@@ -74,7 +74,7 @@ int GltfDocument::addIndices(const std::vector<unsigned>& indices) {
 }
 
 int GltfDocument::addMaterial(const std::string& name, std::array<double, 4> c) {
-    materials_.push_back("{\"name\":" + quoted(name) + ",\"pbrMetallicRoughness\":{\"baseColorFactor\":" +
+    materials_.push_back("{\"name\":" + jsonString(name) + ",\"pbrMetallicRoughness\":{\"baseColorFactor\":" +
                          numbers({c[0], c[1], c[2], c[3]}) + ",\"metallicFactor\":0,\"roughnessFactor\":0.8}" +
                          (c[3] < 1 ? ",\"alphaMode\":\"BLEND\"" : "") + "}");
     return static_cast<int>(materials_.size()) - 1;
@@ -93,12 +93,12 @@ int GltfDocument::addMesh(const std::string& name, std::vector<GltfPrimitive> pr
                         ",\"NORMAL\":" + std::to_string(normal) + "},\"indices\":" + std::to_string(index) +
                         ",\"material\":" + std::to_string(p.material) + "}");
     }
-    meshes_.push_back("{\"name\":" + quoted(name) + ",\"primitives\":" + joined(parts) + "}");
+    meshes_.push_back("{\"name\":" + jsonString(name) + ",\"primitives\":" + joined(parts) + "}");
     return static_cast<int>(meshes_.size()) - 1;
 }
 
 int GltfDocument::addNode(GltfNode n) {
-    std::string text = "{\"name\":" + quoted(n.name);
+    std::string text = "{\"name\":" + jsonString(n.name);
     if (n.mesh >= 0) text += ",\"mesh\":" + std::to_string(n.mesh);
     if (n.camera >= 0) text += ",\"camera\":" + std::to_string(n.camera);
     if (n.light >= 0) text += ",\"extensions\":{\"KHR_lights_punctual\":{\"light\":" + std::to_string(n.light) + "}}";
@@ -111,14 +111,14 @@ int GltfDocument::addNode(GltfNode n) {
 }
 
 int GltfDocument::addCamera(const std::string& name, double yfov, double aspectRatio, double znear, double zfar) {
-    cameras_.push_back("{\"name\":" + quoted(name) + ",\"type\":\"perspective\",\"perspective\":{\"yfov\":" +
+    cameras_.push_back("{\"name\":" + jsonString(name) + ",\"type\":\"perspective\",\"perspective\":{\"yfov\":" +
                        num(yfov) + ",\"aspectRatio\":" + num(aspectRatio) + ",\"znear\":" + num(znear) +
                        ",\"zfar\":" + num(zfar) + "}}");
     return static_cast<int>(cameras_.size()) - 1;
 }
 
 int GltfDocument::addPointLight(const std::string& name, std::array<double, 3> c, double intensity, double range) {
-    lights_.push_back("{\"name\":" + quoted(name) + ",\"type\":\"point\",\"color\":" + numbers({c[0], c[1], c[2]}) +
+    lights_.push_back("{\"name\":" + jsonString(name) + ",\"type\":\"point\",\"color\":" + numbers({c[0], c[1], c[2]}) +
                       ",\"intensity\":" + num(intensity) + ",\"range\":" + num(range) + "}");
     return static_cast<int>(lights_.size()) - 1;
 }
@@ -132,7 +132,7 @@ std::string GltfDocument::finish(const std::string& binaryName, const std::strin
         const int output = addFloats(values, static_cast<int>(c.values.front().size()),
                                           c.path == "rotation" ? "VEC4" : "VEC3", 0, false);
         channels.push_back("{\"sampler\":" + std::to_string(samplers.size()) + ",\"target\":{\"node\":" +
-                           std::to_string(c.node) + ",\"path\":" + quoted(c.path) + "}}");
+                           std::to_string(c.node) + ",\"path\":" + jsonString(c.path) + "}}");
         samplers.push_back("{\"input\":" + std::to_string(input) + ",\"output\":" + std::to_string(output) +
                            ",\"interpolation\":\"LINEAR\"}");
     }
@@ -143,7 +143,7 @@ std::string GltfDocument::finish(const std::string& binaryName, const std::strin
     });
     std::string accessors = list(accessors_, [](const Accessor& a) {
         return "{\"bufferView\":" + std::to_string(a.view) + ",\"componentType\":" + std::to_string(a.componentType) +
-               ",\"count\":" + std::to_string(a.count) + ",\"type\":" + quoted(a.type) + a.bounds + "}";
+               ",\"count\":" + std::to_string(a.count) + ",\"type\":" + jsonString(a.type) + a.bounds + "}";
     });
     std::string text = "{\"asset\":{\"version\":\"2.0\",\"generator\":\"showreel content generator\"}";
     if (!lights_.empty())
@@ -153,10 +153,10 @@ std::string GltfDocument::finish(const std::string& binaryName, const std::strin
     text += ",\"nodes\":" + joined(nodes_) + ",\"meshes\":" + joined(meshes_) + ",\"materials\":" + joined(materials_);
     if (!cameras_.empty()) text += ",\"cameras\":" + joined(cameras_);
     if (!channels.empty())
-        text += ",\"animations\":[{\"name\":" + quoted(animationName) + ",\"channels\":" + joined(channels) +
+        text += ",\"animations\":[{\"name\":" + jsonString(animationName) + ",\"channels\":" + joined(channels) +
                 ",\"samplers\":" + joined(samplers) + "}]";
     text += ",\"accessors\":" + accessors + ",\"bufferViews\":" + views;
-    text += ",\"buffers\":[{\"uri\":" + quoted(binaryName) + ",\"byteLength\":" + std::to_string(binary_.size()) +
+    text += ",\"buffers\":[{\"uri\":" + jsonString(binaryName) + ",\"byteLength\":" + std::to_string(binary_.size()) +
             "}]}\n";
     return text;
 }
