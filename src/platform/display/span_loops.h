@@ -59,17 +59,23 @@ struct SpanLoop {
         // A flat triangle's colour planes have no gradients: every row's base is colourAt0.
         const __m128 diffuse = _mm_load_ps(p.colourAt0);
         if constexpr (kSolid) {
+            // One colour for the whole triangle: the quads' constants are not needed.
             rules::PixelValues v{};
             v.diffuse = Pixels::wholeChannels(diffuse);
             k.solid = rules::packed(rules::sourceColour(s, v, 0xFFFFFFFFu)) & s.writeMask;
+            return k;
         }
         const __m128i whole = wholeStepsInt(diffuse);
         const __m128i whole16 = _mm_packs_epi32(whole, whole);
         k.flatDiffuse = lanesRepeating(whole16);
         k.stage = Stage::integerStage(s, whole16);
         if constexpr (Shares::usedBy(kKey)) k.shareKey = Shares::key(s, whole16);
-        const auto fogByte = [&](int i) { return static_cast<short>(rules::roundToInt(s.fogColour[i])); };
-        k.fogColour = lanesRepeating(_mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2)));
+        if constexpr (Fog) {
+            const auto fogByte = [&](int i) { return static_cast<short>(rules::roundToInt(s.fogColour[i])); };
+            k.fogColour = lanesRepeating(_mm_set_epi16(0, fogByte(0), fogByte(1), fogByte(2), 0, fogByte(0), fogByte(1), fogByte(2)));
+        } else {
+            k.fogColour = lanesOfValue(0);
+        }
         return k;
     }
 
