@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libopenmpt-dev libsndfile1-dev libjpeg62-turbo-dev libpng-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation libassimp-dev "$@")
+  libfreetype-dev libfontconfig-dev fonts-liberation libassimp-dev libsdl2-image-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -128,6 +128,39 @@ TEST_F(ConvertTest, GltfHierarchyAnimationCameraAndLight) {
     EXPECT_NEAR((*moving.keys)[1].x, 3, 1e-6);
 }
 
+struct RangeCase {
+    const char* name;
+    double range;      // the glTF light's, 0 for none
+    double scale;      // --scale, 0 for the default
+    double fileRange;  // the scene's light range, file units; 0 for no falloff
+};
+
+// A glTF light's range becomes the range of the light's falloff, in file units.
+TEST_F(ConvertTest, GltfLightRange) {
+    const RangeCase cases[] = {
+        {"range", 7.5, 0, 7.5},
+        {"range at half scale", 7.5, 0.5, 3.75},
+        {"no range", 0, 0, 0},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        content::GltfDocument doc;
+        doc.addMaterial("Paint", {1, 1, 1, 1});
+        const int shape = doc.addNode(content::GltfNode::at("Shape").withMesh(doc.addMesh("Tri", {triangle()})));
+        const int lamp =
+            doc.addNode(content::GltfNode::at("Lamp", {0, 0, 2}).withLight(doc.addPointLight("Lamp", {1, 1, 1}, 1, c.range)));
+        doc.setRoots({shape, lamp});
+        convert::ConvertOptions options;
+        options.scaleGiven = c.scale > 0;
+        options.scale = c.scale;
+        ASSERT_TRUE(convert(writeGltf(source, doc), out.file("lit.lws"), options)) << error;
+        LoadedScene loaded(out.file("lit.lws"));
+        ASSERT_TRUE(loaded.ok) << loaded.error;
+        ASSERT_EQ(loaded.scene.loadedLights.size(), 1u);
+        EXPECT_NEAR(loaded.scene.loadedLights[0].light->range, c.fileRange * 100, 1e-6);  // model units
+    }
+}
+
 TEST_F(ConvertTest, SceneWithoutCameraOrLightsGetsBoth) {
     source.write("cube.mtl", kCubeMaterials);
     ASSERT_TRUE(convert(source.write("cube.obj", objCube()), out.file("cube.lws"))) << error;

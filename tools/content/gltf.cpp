@@ -119,7 +119,7 @@ int GltfDocument::addCamera(const std::string& name, double yfov, double aspectR
 
 int GltfDocument::addPointLight(const std::string& name, std::array<double, 3> c, double intensity, double range) {
     lights_.push_back("{\"name\":" + jsonString(name) + ",\"type\":\"point\",\"color\":" + numbers({c[0], c[1], c[2]}) +
-                      ",\"intensity\":" + num(intensity) + ",\"range\":" + num(range) + "}");
+                      ",\"intensity\":" + num(intensity) + (range > 0 ? ",\"range\":" + num(range) : "") + "}");
     return static_cast<int>(lights_.size()) - 1;
 }
 

@@ -59,6 +59,7 @@ public:
     int addNode(GltfNode node);
     // A perspective camera; yfov in radians.
     int addCamera(const std::string& name, double yfov, double aspectRatio, double znear, double zfar);
+    // range: how far the light reaches, or 0 for no range (it reaches everywhere).
     int addPointLight(const std::string& name, std::array<double, 3> colour, double intensity, double range);
     void addChannel(GltfChannel channel) { channels_.push_back(std::move(channel)); }
     // The nodes at the root of the one scene.

@@ -222,6 +222,15 @@ void splitColour(const aiColor3D& c, unsigned& r, unsigned& g, unsigned& b, doub
     b = static_cast<unsigned>(std::lround(c.b * f));
 }
 
+// A light's range, in source units, or 0 for none: the glTF reader keeps KHR_lights_punctual's
+// range in the light node's metadata; the other readers hand over no range.
+double lightRange(const aiNode& node) {
+    float range = 0;
+    if (node.mMetaData && node.mMetaData->Get("PBR_LightRange", range) && std::isfinite(range) && range > 0)
+        return range;
+    return 0;
+}
+
 void sceneLights(const Source& source, const Sampler& sampler, Conversion& out) {
     aiColor3D ambient(0, 0, 0);
     bool hasAmbient = false;
@@ -251,6 +260,7 @@ void sceneLights(const Source& source, const Sampler& sampler, Conversion& out) 
         converted.keys = sampler.keys(*node, place, true);
         for (content::Key& k : converted.keys) k.heading = k.pitch = k.bank = 0;
         splitColour(light.mColorDiffuse, converted.red, converted.green, converted.blue, converted.intensity);
+        if (light.mType != aiLightSource_DIRECTIONAL) converted.range = lightRange(*node) * source.unitScale;
         out.scene.lights.push_back(std::move(converted));
     }
     if (hasAmbient) {

@@ -16,10 +16,11 @@ struct ConvertOptions {
     double tolerance = 0.002;  // key reduction, file units (see key_reduction.h)
 };
 
-// A picture an object's image map names: a file to copy, or bytes held inside the source.
+// A picture an object's image map names: a PNG or JPEG file to copy, or the bytes to write
+// (a picture held inside the source, or one converted to PNG).
 struct PictureSource {
-    std::string file;          // a PNG or JPEG file to copy, or empty
-    content::Bytes embedded;   // the picture file's bytes when held in the source
+    std::string file;          // the picture's file, or empty when held in the source
+    content::Bytes embedded;   // what is written; empty: the file is copied
     std::string fileName;      // the name it gets beside the object
 };
 

@@ -38,10 +38,10 @@ std::string placePicture(const ObjectFile& object, const fs::path& folder, const
     if (!object.picture.file.empty() && taken.count(name.string())) base = stem + "-" + base;
     if (object.picture.file.empty()) base = stem + "-" + base;
     const std::string path = (folder / uniqueName(base, name.extension().string(), taken)).string();
-    if (object.picture.file.empty())
-        files.add(path, object.picture.embedded);
-    else
+    if (object.picture.embedded.empty())
         files.addCopy(path, object.picture.file);
+    else
+        files.add(path, object.picture.embedded);
     placed.emplace(source, path);
     return path;
 }

@@ -1,7 +1,6 @@
 // LightWave files of our own formats, read by the show's own readers (the import library
 // misreads them): an LWOB object, and a version-1 scene with the objects it names.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include "conversion.h"
 #include "materials.h"
 #include "overlay/picture.h"
+#include "picture_conversion.h"
 #include "platform/display/device.h"
 #include "platform/files/files.h"
 
@@ -22,12 +22,6 @@ constexpr double kModelUnitsPerFileUnit = 100.0;
 constexpr double kMapSizeFactor = 101.0;  // the reader's factor on TSIZ
 
 double unitScaleOf(const ConvertOptions& options) { return options.scaleGiven ? options.scale : 1.0; }
-
-bool isPictureFile(const std::string& path) {
-    std::string e = std::filesystem::path(path).extension().string();
-    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return e == ".png" || e == ".jpg" || e == ".jpeg";
-}
 
 content::Surface surfaceOf(const LwobModel& model) {
     content::Surface s;
@@ -46,10 +40,21 @@ void keepImageMap(const LwobModel& model, double unitScale, ObjectFile& object, 
     const LwobTexture& t = model.texture;
     if (!t.present) return;
     const std::string found = files::resolvePath(t.path);
-    if (found.empty() || !isPictureFile(found)) {
-        warnings.push_back("picture " + t.path + (found.empty() ? " not found" : " is not PNG or JPEG") +
-                           ": the object keeps its colour alone");
+    if (found.empty()) {
+        warnings.push_back("picture " + t.path + " not found: the object keeps its colour alone");
         return;
+    }
+    const std::filesystem::path file(found);
+    object.picture.file = found;
+    object.picture.fileName = file.filename().string();
+    std::string reason;
+    if (!isPlayerPictureFormat(file.extension().string())) {
+        object.picture.fileName = file.stem().string() + ".png";
+        if (!pictureFileToPng(found, object.picture.embedded, reason)) {
+            warnings.push_back("picture " + t.path + " is not kept (" + reason + "): the object keeps its colour alone");
+            object.picture = {};
+            return;
+        }
     }
     content::Surface& s = object.mesh.surface;
     s.hasMap = true;
@@ -58,8 +63,6 @@ void keepImageMap(const LwobModel& model, double unitScale, ObjectFile& object, 
     s.map.size = t.hasSize ? content::Vec{t.size.x, t.size.y, t.size.z} * (unitScale / kMapSizeFactor)
                            : content::Vec{1, 1, 1} * unitScale;
     object.hasPicture = true;
-    object.picture.file = found;
-    object.picture.fileName = std::filesystem::path(found).filename().string();
 }
 
 ObjectFile objectOf(const LwobModel& model, double unitScale, std::vector<std::string>& warnings) {

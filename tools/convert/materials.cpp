@@ -7,6 +7,8 @@
 
 #include <assimp/material.h>
 
+#include "picture_conversion.h"
+
 namespace convert {
 
 namespace {
@@ -16,11 +18,6 @@ unsigned toByte(double v) { return static_cast<unsigned>(std::lround(std::clamp(
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-bool isPictureExtension(const std::string& extension) {
-    const std::string e = lower(extension);
-    return e == "png" || e == "jpg" || e == "jpeg";
 }
 
 // The kind text and axis bits of a projection, or an empty kind for texture coordinates.
@@ -47,19 +44,33 @@ unsigned axisBits(const std::string& kind, aiVector3D axis) {
     return bits[major];
 }
 
+// A picture held in the source: PNG and JPEG files as they are, other files and raw texels
+// converted to PNG.
+bool embeddedPicture(const aiTexture& texture, const std::string& materialName, PictureSource& picture,
+                     std::string& reason) {
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(texture.pcData);
+    const std::string hint = texture.achFormatHint;
+    if (texture.mHeight != 0) {
+        picture.fileName = materialName + ".png";
+        return bgraTexelsToPng(bytes, texture.mWidth, texture.mHeight, picture.embedded, reason);
+    }
+    if (isPlayerPictureFormat(hint)) {
+        picture.embedded.assign(bytes, bytes + texture.mWidth);
+        picture.fileName = materialName + (lower(hint) == "png" ? ".png" : ".jpg");
+        return true;
+    }
+    picture.fileName = materialName + ".png";
+    return pictureToPng(bytes, texture.mWidth, hint, picture.embedded, reason);
+}
+
 // Finds the picture a material names; false with a warning when it cannot be kept.
 bool findPicture(const aiScene& scene, const std::string& written, const std::string& sourceFolder,
                  const std::string& materialName, PictureSource& picture, std::vector<std::string>& warnings) {
+    std::string reason;
     if (const aiTexture* embedded = scene.GetEmbeddedTexture(written.c_str())) {
-        const std::string hint = lower(embedded->achFormatHint);
-        if (embedded->mHeight != 0 || !isPictureExtension(hint)) {
-            warnings.push_back("material " + materialName + ": its picture is not PNG or JPEG and is not kept");
-            return false;
-        }
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(embedded->pcData);
-        picture.embedded.assign(bytes, bytes + embedded->mWidth);
-        picture.fileName = materialName + "." + (hint == "png" ? "png" : "jpg");
-        return true;
+        if (embeddedPicture(*embedded, materialName, picture, reason)) return true;
+        warnings.push_back("material " + materialName + ": its picture is not kept (" + reason + ")");
+        return false;
     }
     std::string path = written;
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -70,15 +81,13 @@ bool findPicture(const aiScene& scene, const std::string& written, const std::st
         warnings.push_back("material " + materialName + ": picture " + written + " not found");
         return false;
     }
-    const std::string extension = file.extension().string();
-    if (!isPictureExtension(extension.empty() ? "" : extension.substr(1))) {
-        warnings.push_back("material " + materialName + ": picture " + written +
-                           " is not PNG or JPEG and is not kept");
-        return false;
-    }
     picture.file = file.string();
     picture.fileName = file.filename().string();
-    return true;
+    if (isPlayerPictureFormat(file.extension().string())) return true;
+    picture.fileName = file.stem().string() + ".png";
+    if (pictureFileToPng(picture.file, picture.embedded, reason)) return true;
+    warnings.push_back("material " + materialName + ": picture " + written + " is not kept (" + reason + ")");
+    return false;
 }
 
 }  // namespace
@@ -135,8 +144,12 @@ MappedMaterial mapMaterial(const aiScene& scene, unsigned index, const std::stri
         warnings.push_back("material " + out.surface.name +
                            ": a cylindrical map is kept in the file, but the player draws only planar, spherical "
                            "and cubic maps");
+    // The axis is held as three floats, which the library's Get for a vector does not read.
+    ai_real values[3] = {0, 1, 0};
+    unsigned count = 3;
     aiVector3D axis(0, 1, 0);
-    material.Get(AI_MATKEY_TEXMAP_AXIS(aiTextureType_DIFFUSE, 0), axis);
+    if (material.Get(AI_MATKEY_TEXMAP_AXIS(aiTextureType_DIFFUSE, 0), values, &count) == AI_SUCCESS && count == 3)
+        axis = aiVector3D(values[0], values[1], values[2]);
     out.hasPicture = true;
     out.surface.hasMap = true;
     out.surface.map.kind = kind;
