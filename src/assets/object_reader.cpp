@@ -385,11 +385,15 @@ bool parseLwobSurfaceSettings(std::span<const uint8_t> data, LwobSurfaceSettings
     // The flags are searched from just after the SURF tag, not after a colour.
     settings.hasSurface = true;
     size_t tranSearch = *surf + 4;
-    if (std::optional<size_t> flag = findTag(data, *surf + 4, "FLAG")) {
-        std::optional<uint16_t> bits = readU16(data, *flag + 6);
-        if (!bits) return fail(reason, "truncated FLAG sub-chunk");
-        settings.smoothing = (*bits & 4) != 0;
-        settings.outline = (*bits & 2) != 0;
+    std::optional<size_t> flag = findTag(data, *surf + 4, "FLAG");
+    // A FLAG tag in the last bytes of the file, whose bits would lie past its end, can only be
+    // the colour's own bytes (the full read, which looks for FLAG after the colour, takes such
+    // a file): it is no FLAG.
+    if (flag && !readU16(data, *flag + 6)) flag.reset();
+    if (flag) {
+        const uint16_t bits = *readU16(data, *flag + 6);
+        settings.smoothing = (bits & 4) != 0;
+        settings.outline = (bits & 2) != 0;
         // After the whole FLAG sub-chunk, as the full read looks: a TRAN tag inside the flag's
         // own bytes is not one.
         tranSearch = *flag + 8;

@@ -115,6 +115,22 @@ TEST_F(ObjectReaderTest, SurfaceFlagsAndTransparencyDecideTheSettings) {
     }
 }
 
+TEST_F(ObjectReaderTest, AFlagTagInTheColoursLastBytesIsNoFlag) {
+    // A COLR sub-chunk whose length spells "FL" and whose colour starts "AG": the file ends
+    // where a FLAG's bits would begin. The full read looks for FLAG after the colour and finds
+    // none; the settings read, which looks from the SURF on, takes the file the same way.
+    const Bytes colour = {'C', 'O', 'L', 'R', 'F', 'L', 'A', 'G', 30, 0};
+    auto object = read("tail.lwo", squareObject({surf("skin", {colour})}));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->polygons[0].colour, 0x41471Eu);
+    SceneObject settings;
+    settings.smoothing = true;
+    std::string error;
+    ASSERT_TRUE(readSurfaceSettings(settings, "tail.lwo", &error)) << error;
+    EXPECT_FALSE(settings.smoothing);
+    EXPECT_FALSE(settings.outline);
+}
+
 TEST_F(ObjectReaderTest, ReadsNamePointsAndPolygons) {
     auto object = read("square.lwo", squareObject({surf("pearl white", {colr(200, 200, 200), flag(0)})},
                                                   "pearl white"));
