@@ -385,12 +385,15 @@ bool parseLwobSurfaceSettings(std::span<const uint8_t> data, LwobSurfaceSettings
     // The flags are searched from just after the SURF tag, not after a colour.
     settings.hasSurface = true;
     size_t tranSearch = *surf + 4;
-    std::optional<size_t> flag = findTag(data, *surf + 4, "FLAG");
-    // A FLAG tag in the last bytes of the file, whose bits would lie past its end, can only be
-    // the colour's own bytes (the full read, which looks for FLAG after the colour, takes such
-    // a file): it is no FLAG.
-    if (flag && !readU16(data, *flag + 6)) flag.reset();
-    if (flag) {
+    // A FLAG or TRAN tag in the last bytes of the file, whose value would lie past its end, can
+    // only be the colour's own bytes (the full read, which looks for both after the colour,
+    // takes such a file): it is none.
+    const auto completeTag = [&](size_t from, const char* tag) {
+        std::optional<size_t> at = findTag(data, from, tag);
+        if (at && !readU16(data, *at + 6)) at.reset();
+        return at;
+    };
+    if (std::optional<size_t> flag = completeTag(*surf + 4, "FLAG")) {
         const uint16_t bits = *readU16(data, *flag + 6);
         settings.smoothing = (bits & 4) != 0;
         settings.outline = (bits & 2) != 0;
@@ -398,11 +401,9 @@ bool parseLwobSurfaceSettings(std::span<const uint8_t> data, LwobSurfaceSettings
         // own bytes is not one.
         tranSearch = *flag + 8;
     }
-    if (std::optional<size_t> tran = findTag(data, tranSearch, "TRAN")) {
-        std::optional<uint16_t> value = readU16(data, *tran + 6);
-        if (!value) return fail(reason, "truncated TRAN sub-chunk");
+    if (std::optional<size_t> tran = completeTag(tranSearch, "TRAN")) {
         settings.hasTransparency = true;
-        settings.transparency = static_cast<int16_t>(*value) / 255.0;
+        settings.transparency = static_cast<int16_t>(*readU16(data, *tran + 6)) / 255.0;
     }
     return true;
 }

@@ -115,20 +115,33 @@ TEST_F(ObjectReaderTest, SurfaceFlagsAndTransparencyDecideTheSettings) {
     }
 }
 
-TEST_F(ObjectReaderTest, AFlagTagInTheColoursLastBytesIsNoFlag) {
-    // A COLR sub-chunk whose length spells "FL" and whose colour starts "AG": the file ends
-    // where a FLAG's bits would begin. The full read looks for FLAG after the colour and finds
-    // none; the settings read, which looks from the SURF on, takes the file the same way.
-    const Bytes colour = {'C', 'O', 'L', 'R', 'F', 'L', 'A', 'G', 30, 0};
-    auto object = read("tail.lwo", squareObject({surf("skin", {colour})}));
-    ASSERT_TRUE(object);
-    EXPECT_EQ(object->polygons[0].colour, 0x41471Eu);
-    SceneObject settings;
-    settings.smoothing = true;
-    std::string error;
-    ASSERT_TRUE(readSurfaceSettings(settings, "tail.lwo", &error)) << error;
-    EXPECT_FALSE(settings.smoothing);
-    EXPECT_FALSE(settings.outline);
+TEST_F(ObjectReaderTest, AFlagOrTranTagInTheColoursLastBytesIsNone) {
+    // A COLR sub-chunk whose length and colour spell FLAG or TRAN: the file ends where the tag's
+    // value would begin. The full read looks for both after the colour and finds neither; the
+    // settings read, which looks for FLAG from the SURF on, takes the file the same way.
+    struct Case {
+        const char* name;
+        std::vector<Bytes> subChunks;
+        uint32_t colour;
+        bool smoothing;
+    };
+    const Case cases[] = {
+        {"FLAG", {Bytes{'C', 'O', 'L', 'R', 'F', 'L', 'A', 'G', 30, 0}}, 0x41471Eu, false},
+        {"TRAN after a FLAG", {flag(4), Bytes{'C', 'O', 'L', 'R', 'T', 'R', 'A', 'N', 30, 0}}, 0x414E1Eu, true},
+    };
+    for (const Case& c : cases) {
+        Bytes body = paddedString("skin");
+        for (const Bytes& sub : c.subChunks) append(body, sub);
+        auto object = read("tail.lwo", squareObject({chunk("SURF", body)}));
+        ASSERT_TRUE(object) << c.name;
+        EXPECT_EQ(object->polygons[0].colour, c.colour) << c.name;
+        SceneObject settings;
+        settings.transparency = 0.5;
+        std::string error;
+        ASSERT_TRUE(readSurfaceSettings(settings, "tail.lwo", &error)) << c.name << ": " << error;
+        EXPECT_EQ(settings.smoothing, c.smoothing) << c.name;
+        EXPECT_FALSE(settings.outline) << c.name;
+    }
 }
 
 TEST_F(ObjectReaderTest, ReadsNamePointsAndPolygons) {
