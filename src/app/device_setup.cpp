@@ -26,6 +26,7 @@ display::DeviceOptions deviceOptionsFor(const DisplaySettings& settings,
     options.height = settings.height;
     options.backBufferFormat = desktopFormat;
     options.rasterPath = settings.rasterPath;
+    options.threads = settings.threads;
     if (settings.fullscreen) {
         options.backBufferFormat = settings.bitsPerPixel == 32 ? display::Format::X8R8G8B8
                                                                : display::Format::R5G6B5;

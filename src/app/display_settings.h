@@ -14,6 +14,7 @@ struct DisplaySettings {
     int32_t height = 480;    // back-buffer height
     int32_t bitsPerPixel = 32;  // 32: X8R8G8B8 back buffer in full screen; otherwise R5G6B5
     display::RasterPath rasterPath = display::RasterPath::Auto;  // which pixel path draws
+    int threads = 0;  // drawing threads; 0: SHOWREEL_THREADS, else the processor count
 };
 
 // The one instance. Only the command line changes it (fullscreen).

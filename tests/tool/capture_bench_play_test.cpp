@@ -91,7 +91,7 @@ TEST_F(RunTest, BenchReportsItsFiguresWithTheKeyValueLineLast) {
     const std::string s = script("bench.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 5\n");
     const std::regex lastLine(
         "fps=[0-9.]+ p50_ms=[0-9.]+ p99_ms=[0-9.]+ worst_ms=[0-9.]+ worst_at=[0-9.]+ rss_mb=[0-9.]+ "
-        "raster=(baseline|avx2)");
+        "raster=(baseline|avx2) threads=[1-9][0-9]* size=64x48");
 
     ToolRun range = runTool("bench --script " + s + " --data " + data.path() +
                             " --size 64x48 --from 1 --to 4 --step 1 --repeat 2");
@@ -107,37 +107,51 @@ TEST_F(RunTest, BenchReportsItsFiguresWithTheKeyValueLineLast) {
 }
 
 // The pixel path comes from --raster, else from SHOWREEL_RASTER, else the best the processor
-// runs; the key=value line names it. A word that names no path is an error on the command line
-// and a warning in the environment.
-TEST_F(RunTest, BenchDrawsThroughThePathItIsGiven) {
+// runs; the thread count from --threads, else SHOWREEL_THREADS, else the processor count. The
+// key=value line names both. A word that names neither is an error on the command line and a
+// warning in the environment.
+TEST_F(RunTest, BenchDrawsThroughThePathAndThreadsItIsGiven) {
     const std::string s = script("raster.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 2\n");
     const std::string bench = "bench --script " + s + " --data " + data.path() + " --size 64x48 --step 1";
     struct Case {
         const char* arguments;
         const char* environment;
-        const char* path;  // in the key=value line; null: the run fails
+        bool runs;
+        const char* expected;  // in the key=value line when it runs, else in the error
     };
-    const Case cases[] = {{" --raster reference", "", "raster=reference"},
-                          {" --raster baseline", "SHOWREEL_RASTER=reference", "raster=baseline"},
-                          {"", "SHOWREEL_RASTER=reference", "raster=reference"},
-                          {"", "SHOWREEL_RASTER=baseline", "raster=baseline"},
-                          {" --raster fastest", "", nullptr}};
+    const Case cases[] = {
+        {" --raster reference", "", true, "raster=reference"},
+        {" --raster baseline", "SHOWREEL_RASTER=reference", true, "raster=baseline"},
+        {"", "SHOWREEL_RASTER=reference", true, "raster=reference"},
+        {"", "SHOWREEL_RASTER=baseline", true, "raster=baseline"},
+        {" --raster fastest", "", false, "--raster must be auto, reference, baseline or avx2: fastest"},
+        {" --threads 3", "", true, "threads=3 "},
+        {" --threads 1", "SHOWREEL_THREADS=5", true, "threads=1 "},
+        {"", "SHOWREEL_THREADS=5", true, "threads=5 "},
+        {" --threads 0", "", false, "--threads must be a whole number from 1 to 256: 0"},
+        {" --threads many", "", false, "--threads must be a whole number from 1 to 256: many"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.environment) + c.arguments);
         ToolRun run = runTool(bench + c.arguments, c.environment);
-        if (!c.path) {
+        if (!c.runs) {
             EXPECT_NE(run.exitCode, 0) << run.output;
-            EXPECT_NE(run.output.find("--raster must be auto, reference, baseline or avx2: fastest"), std::string::npos)
-                << run.output;
+            EXPECT_NE(run.output.find(c.expected), std::string::npos) << run.output;
             continue;
         }
         ASSERT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.lastLine().find(c.path), std::string::npos) << run.lastLine();
+        EXPECT_NE(run.lastLine().find(c.expected), std::string::npos) << run.lastLine();
     }
-    ToolRun unknown = runTool(bench, "SHOWREEL_RASTER=fastest");
-    ASSERT_EQ(unknown.exitCode, 0) << unknown.output;
-    EXPECT_NE(unknown.output.find("SHOWREEL_RASTER=fastest is not auto, reference, baseline or avx2"), std::string::npos)
-        << unknown.output;
+    const struct {
+        const char* environment;
+        const char* warning;
+    } unknownWords[] = {{"SHOWREEL_RASTER=fastest", "SHOWREEL_RASTER=fastest is not auto, reference, baseline or avx2"},
+                        {"SHOWREEL_THREADS=lots", "SHOWREEL_THREADS=lots is not a whole number from 1 to 256"}};
+    for (const auto& u : unknownWords) {
+        ToolRun unknown = runTool(bench, u.environment);
+        ASSERT_EQ(unknown.exitCode, 0) << unknown.output;
+        EXPECT_NE(unknown.output.find(u.warning), std::string::npos) << unknown.output;
+    }
 }
 
 // The player starts at --start: with the exit time there, the first frame ends the run with

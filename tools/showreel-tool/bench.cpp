@@ -24,7 +24,7 @@ namespace {
 const CommandText kBench = {
     "bench",
     "bench [--from T] [--to T] [--step S] [--repeat N] [--cpu] [--script FILE] [--data DIR] "
-    "[--size WxH] [--raster PATH]",
+    "[--size WxH] [--raster PATH] [--threads N]",
     "Draws frames of the show without writing them and reports the speed.\n"
     "  --from T            first frame time (default 0)\n"
     "  --to T              last frame time (default: the script's exit time)\n"
@@ -32,9 +32,10 @@ const CommandText kBench = {
     "  --repeat N          run the range N times (default 1)\n"
     "  --cpu               time frames by the processor time of the drawing thread instead\n"
     "                      of the wall clock (steadier when other programs share the machine)\n"
-    "  --script FILE, --data DIR, --size WxH, --raster PATH   as for render\n"
+    "  --script FILE, --data DIR, --size WxH, --raster PATH, --threads N   as for render\n"
     "The last line reads: fps=<mean> p50_ms=<median> p99_ms=<99th percentile>\n"
-    "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory> raster=<pixel path>\n"};
+    "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory> raster=<pixel path>\n"
+    "threads=<drawing threads> size=<W>x<H>\n"};
 
 struct BenchRequest {
     ShowOptions show;
@@ -122,7 +123,8 @@ void printSlowestFrames(const Measurements& m, size_t count) {
     std::printf("\n");
 }
 
-void printReport(const Measurements& m, const BenchRequest& request, int width, int height, const char* raster) {
+void printReport(const Measurements& m, const BenchRequest& request, int width, int height, const char* raster,
+                 int threads) {
     std::vector<double> sorted = m.milliseconds;
     std::sort(sorted.begin(), sorted.end());
     double total = 0.0;
@@ -152,8 +154,8 @@ void printReport(const Measurements& m, const BenchRequest& request, int width, 
     std::printf("slowest frame: %.3f ms at %s\n", worstMs, timeText(worstAt).c_str());
     printSlowestFrames(m, 5);
     std::printf("peak memory: %.1f MB\n", rss);
-    std::printf("fps=%.1f p50_ms=%.3f p99_ms=%.3f worst_ms=%.3f worst_at=%s rss_mb=%.1f raster=%s\n", meanFps,
-                p50, p99, worstMs, timeText(worstAt).c_str(), rss, raster);
+    std::printf("fps=%.1f p50_ms=%.3f p99_ms=%.3f worst_ms=%.3f worst_at=%s rss_mb=%.1f raster=%s threads=%d size=%dx%d\n",
+                meanFps, p50, p99, worstMs, timeText(worstAt).c_str(), rss, raster, threads, width, height);
 }
 
 }  // namespace
@@ -213,6 +215,7 @@ int runBench(const ToolArguments& arguments) {
             m.times.push_back(time);
         }
     }
-    printReport(m, request, session.width(), session.height(), display::rasterPathName(session.device()->rasterPath()));
+    printReport(m, request, session.width(), session.height(), display::rasterPathName(session.device()->rasterPath()),
+                session.device()->threads());
     return kExitSuccess;
 }

@@ -29,13 +29,13 @@ namespace {
 
 const CommandText kCapture = {
     "capture",
-    "capture --out FILE [--fps N] [--from T] [--to T] [--script FILE] [--data DIR] [--size WxH] [--raster PATH]",
+    "capture --out FILE [--fps N] [--from T] [--to T] [--script FILE] [--data DIR] [--size WxH] [--raster PATH] [--threads N]",
     "Records the show as an H.264 video with AAC sound through ffmpeg.\n"
     "  --out FILE          the video, ending in .mp4 or .mkv\n"
     "  --fps N             frames per second (default 30)\n"
     "  --from T            the DemoTime of the first frame (default 0)\n"
     "  --to T              stop before this time (default: the script's exit time)\n"
-    "  --script FILE, --data DIR, --size WxH, --raster PATH   as for render\n"
+    "  --script FILE, --data DIR, --size WxH, --raster PATH, --threads N   as for render\n"
     "Frame n shows DemoTime from + n x 20 / fps. The music is rendered offline, in step with\n"
     "the timeline. A progress bar is shown on stderr.\n"};
 

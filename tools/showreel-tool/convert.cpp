@@ -55,8 +55,8 @@ bool readRequest(const ToolArguments& arguments, ConvertRequest& request, int& e
         return false;
     };
     if (words.size() != 2) return fail("needs an INPUT and an OUTPUT file");
-    if (options.has("--script") || options.has("--size") || options.has("--raster"))
-        return fail("takes no --script, --size or --raster");
+    if (options.has("--script") || options.has("--size") || options.has("--raster") || options.has("--threads"))
+        return fail("takes no --script, --size, --raster or --threads");
     request.input = words[0];
     request.output = words[1];
     if (options.has("--data")) request.dataFolder = options.value("--data");

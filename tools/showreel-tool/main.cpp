@@ -27,8 +27,8 @@ int usage(std::FILE* out = stderr, int exitCode = kExitUsage) {
     std::fprintf(out, "usage: showreel-tool COMMAND [ARGUMENTS]\ncommands:\n");
     for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
     std::fprintf(out,
-                 "render, capture, bench and play also take --script FILE, --data DIR and "
-                 "--size WxH and --raster PATH;\nCOMMAND --help describes each.\n");
+                 "render, capture, bench and play also take --script FILE, --data DIR, "
+                 "--size WxH, --raster PATH and --threads N;\nCOMMAND --help describes each.\n");
     return exitCode;
 }
 

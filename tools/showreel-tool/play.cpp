@@ -33,13 +33,13 @@ const std::string kPlayHelp =
                 "                      changes, going on at the same time; a reading that fails keeps\n"
                 "                      the show that plays and prints why; at the exit time the show\n"
                 "                      pauses instead of ending\n"
-                "  --script FILE, --data DIR, --size WxH, --raster PATH   as for render\n"
+                "  --script FILE, --data DIR, --size WxH, --raster PATH, --threads N   as for render\n"
                 "Keys:\n") +
     transportKeysHelp();
 
 const CommandText kPlay = {
     "play",
-    "play [--window] [--start T] [--watch] [--script FILE] [--data DIR] [--size WxH] [--raster PATH]",
+    "play [--window] [--start T] [--watch] [--script FILE] [--data DIR] [--size WxH] [--raster PATH] [--threads N]",
     kPlayHelp.c_str()};
 
 const std::vector<OptionSpec> kPlayOptions = {{"--window", false}, {"--start", true}, {"--watch", false}};
@@ -71,6 +71,7 @@ int runPlay(const ToolArguments& arguments) {
     preview.settings.width = show.width;
     preview.settings.height = show.height;
     preview.settings.rasterPath = show.rasterPath;
+    preview.settings.threads = show.threads;
     if (!show.dataFolder.empty() && chdir(show.dataFolder.c_str()) != 0) {
         std::fprintf(stderr, "showreel-tool: %s: the data folder cannot be entered\n", show.dataFolder.c_str());
         return kExitFailure;

@@ -19,7 +19,7 @@ namespace {
 const CommandText kRender = {
     "render",
     "render (--at T[,T...] | --from T --to T --step S) --out PATTERN [--script FILE] "
-    "[--data DIR] [--size WxH] [--raster PATH]",
+    "[--data DIR] [--size WxH] [--raster PATH] [--threads N]",
     "Draws frames of the show and writes each as an RGB PNG file.\n"
     "  --at T[,T...]       the DemoTime of each frame (1/20 s units, decimals allowed)\n"
     "  --from T --to T --step S\n"
@@ -32,6 +32,8 @@ const CommandText kRender = {
     "  --size WxH          the screen size, from 64x48 (default 640x480)\n"
     "  --raster PATH       the pixel path: auto (default; SHOWREEL_RASTER when set),\n"
     "                      reference, baseline or avx2; every path draws the same pixels\n"
+    "  --threads N         the threads that draw (default: SHOWREEL_THREADS when set, else\n"
+    "                      one per processor); every count draws the same pixels\n"
     "Frames are drawn in increasing time order; frames at or after the script's exit time\n"
     "are not written.\n"};
 

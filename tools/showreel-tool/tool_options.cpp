@@ -12,6 +12,7 @@ const std::vector<OptionSpec> kShowOptionSpecs = {
     {"--data", true},
     {"--size", true},
     {"--raster", true},
+    {"--threads", true},
 };
 
 const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
@@ -81,6 +82,15 @@ bool readShowOptions(const ParsedOptions& options, ShowOptions& show, std::strin
     if (options.has("--raster") && !display::parseRasterPath(options.value("--raster").c_str(), show.rasterPath)) {
         *problem = "--raster must be auto, reference, baseline or avx2: " + options.value("--raster");
         return false;
+    }
+    if (options.has("--threads")) {
+        const auto threads = parseWhole(options.value("--threads"), 1, kMaximumThreads);
+        if (!threads) {
+            *problem = "--threads must be a whole number from 1 to " + std::to_string(kMaximumThreads) + ": " +
+                       options.value("--threads");
+            return false;
+        }
+        show.threads = static_cast<int>(*threads);
     }
     return true;
 }

@@ -58,7 +58,10 @@ struct ShowOptions {
     int width = 640;
     int height = 480;
     display::RasterPath rasterPath = display::RasterPath::Auto;  // --raster
+    int threads = 0;  // --threads; 0: SHOWREEL_THREADS, else the processor count
 };
+
+constexpr int kMaximumThreads = 256;
 
 constexpr int kMinimumWidth = 64;
 constexpr int kMinimumHeight = 48;

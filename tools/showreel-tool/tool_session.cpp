@@ -63,6 +63,7 @@ int ToolSession::open(const ShowOptions& options, const LoadChoices& choices) {
     settings.width = options.width;
     settings.height = options.height;
     settings.rasterPath = options.rasterPath;
+    settings.threads = options.threads;
     if (display::failed(createDevice(nullptr, settings))) {
         std::fprintf(stderr, "showreel-tool: the display device cannot be created at %dx%d\n",
                      options.width, options.height);

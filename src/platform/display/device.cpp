@@ -25,6 +25,7 @@ Device::Device(const DeviceOptions& options) : options_(options), impl_(std::mak
     if (!isDepthFormat(options_.depthFormat)) options_.depthFormat = Format::D24S8;
     if (options_.maxTextureWidth <= 0) options_.maxTextureWidth = 4096;
     options_.rasterPath = resolveRasterPath(options_.rasterPath);
+    options_.threads = resolveThreadCount(options_.threads);
 
     Impl& d = *impl_;
     auto makeSurface = [&](Format format, uint32_t usage) {

@@ -364,7 +364,13 @@ struct DeviceOptions {
     bool refuseRenderTargetTextures = false;
     int maxTextureWidth = 4096;
     RasterPath rasterPath = RasterPath::Auto;
+    // Threads that draw: 0 takes SHOWREEL_THREADS when it is set, else the processor count.
+    // Every count gives the same pixels.
+    int threads = 0;
 };
+
+// The number of drawing threads a device made with `requested` uses: never 0.
+int resolveThreadCount(int requested);
 
 // A freshly made device holds the fixed-function defaults: depth test on (LESSEQUAL, with
 // write), culling of counter-clockwise triangles (CCW), blending and alpha test off, fog off,
@@ -381,6 +387,8 @@ public:
     const DeviceOptions& options() const { return options_; }
     // The path this device draws with (options().rasterPath resolved when it was made).
     RasterPath rasterPath() const { return options_.rasterPath; }
+    // The threads this device draws with (options().threads resolved when it was made).
+    int threads() const { return options_.threads; }
 
     // Frames.
     int beginScene();
