@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace display;
 
@@ -35,31 +36,46 @@ std::vector<RasterPath> DisplayTest::rasterPaths() {
     return paths;
 }
 
-void DisplayTest::useRasterPath(RasterPath path) {
+void DisplayTest::useRasterPath(RasterPath path) { useDrawing(path, options_.threads, options_.bandRows); }
+
+void DisplayTest::useDrawing(RasterPath path, int threads, int bandRows) {
     options_.rasterPath = path;
+    options_.threads = threads;
+    options_.bandRows = bandRows;
     SetUp();
     ASSERT_EQ(path, device->rasterPath());
 }
 
 std::vector<uint32_t> DisplayTest::expectEveryPathAlike(const std::function<std::vector<uint32_t>()> &drawing) {
+    struct Way {
+        RasterPath path;
+        int threads, bandRows;
+    };
+    std::vector<Way> ways;
+    for (RasterPath path : rasterPaths()) ways.push_back({path, 1, 0});
+    // Bands of five rows: many band edges, shared out unevenly among the threads.
+    for (RasterPath path : rasterPaths()) ways.push_back({path, 3, 5});
+    const DeviceOptions kept = options_;
     std::vector<uint32_t> reference;
-    for (RasterPath path : rasterPaths()) {
-        useRasterPath(path);
+    for (const Way& way : ways) {
+        useDrawing(way.path, way.threads, way.bandRows);
         const std::vector<uint32_t> drawn = drawing();
-        if (path == RasterPath::Reference) {
+        if (reference.empty() && way.path == RasterPath::Reference) {
             reference = drawn;
             continue;
         }
+        const std::string name = std::string(rasterPathName(way.path)) + " path on " + std::to_string(way.threads) + " thread(s)";
         EXPECT_EQ(reference.size(), drawn.size());
         int differing = 0;
         for (size_t i = 0; i < std::min(reference.size(), drawn.size()); ++i) {
             if (drawn[i] == reference[i]) continue;
             if (differing++ < 3)
-                ADD_FAILURE() << rasterPathName(path) << " path, value " << i << ": 0x" << std::hex << drawn[i]
+                ADD_FAILURE() << name << ", value " << i << ": 0x" << std::hex << drawn[i]
                               << ", the reference path's 0x" << reference[i];
         }
-        EXPECT_EQ(0, differing) << "values of the " << rasterPathName(path) << " path that differ from the reference path's";
+        EXPECT_EQ(0, differing) << "values of the " << name << " that differ from the reference path's on one thread";
     }
+    options_ = kept;
     return reference;
 }
 

@@ -32,9 +32,12 @@ protected:
     // A fresh device in the start state, drawing through `path` (the textures and
     // states of the last one are gone).
     void useRasterPath(display::RasterPath path);
-    // Runs `drawing` on a fresh device for every path and expects each path's
-    // result to be the reference path's, bit for bit; returns the reference's
-    // result.
+    // A fresh device in the start state, drawing through `path` with `threads`
+    // threads that take `bandRows` rows at a time (0: the device's choice).
+    void useDrawing(display::RasterPath path, int threads, int bandRows = 0);
+    // Runs `drawing` on a fresh device for every path, on one thread and on three
+    // threads in narrow bands, and expects each result to be the reference path's
+    // on one thread, bit for bit; returns that result.
     std::vector<uint32_t> expectEveryPathAlike(const std::function<std::vector<uint32_t>()> &drawing);
 
     // Draws the vertices as one list of the given kind through a vertex buffer of

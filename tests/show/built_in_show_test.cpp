@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,13 +36,18 @@ protected:
         folder_.reset();
     }
 
-    // Loads a script the way the player does, on a fresh device drawing through `path`.
-    bool start(const std::string& script, display::RasterPath path = display::RasterPath::Auto) {
+    // Loads a script the way the player does, on a fresh device drawing through `path` with
+    // `threads` threads (0: the device's choice) at width x height.
+    bool start(const std::string& script, display::RasterPath path = display::RasterPath::Auto, int threads = 0,
+               int width = 640, int height = 480) {
         demo_.reset();
         releaseDevice();
         DisplaySettings settings;
         settings.fullscreen = false;
         settings.rasterPath = path;
+        settings.threads = threads;
+        settings.width = width;
+        settings.height = height;
         if (createDevice(nullptr, settings) != 0) return false;
         demo_ = std::make_unique<Demo>();
         demo_->setScript(script);
@@ -50,6 +56,24 @@ protected:
         demo_->secondaryBatch = &secondaryBatch;
         demo_->depthFormat = currentDevice()->options().depthFormat;
         return demo_->init();
+    }
+
+    // A 64-bit FNV-1a hash of the back buffer's pixels, row by row.
+    uint64_t frameHash() {
+        display::Surface* back = nullptr;
+        if (display::failed(currentDevice()->getBackBuffer(&back)) || !back) return 0;
+        uint64_t hash = 1469598103934665603ull;
+        const uint8_t* bits = back->data();
+        const size_t rowBytes = static_cast<size_t>(back->width()) * 4;
+        for (int y = 0; y < back->height(); ++y) {
+            const uint8_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(back->pitch());
+            for (size_t i = 0; i < rowBytes; i += 4) {
+                uint32_t word;
+                std::memcpy(&word, row + i, 4);
+                hash = (hash ^ word) * 1099511628211ull;
+            }
+        }
+        return hash;
     }
 
     uint32_t pixel(int x, int y) {
@@ -179,6 +203,42 @@ TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
             for (size_t i = frame.size(); i-- > 0;)
                 if (frame[i] != reference[static_cast<size_t>(k)][i]) ++differing, first = i;
             EXPECT_EQ(differing, 0u) << "frame at " << time << ", first at (" << first % 640 << ", " << first / 640 << ")";
+        }
+    }
+    setFlareClock(nullptr);
+}
+
+// The built-in show and the tour at 50 times each, at two sizes, drawn by one, two, three and
+// eight threads: every frame the same, byte for byte.
+TEST_F(BuiltInShow, EveryThreadCountDrawsTheSameFrames) {
+    SetClock clock;
+    setFlareClock(&clock);
+    const struct {
+        const char* name;
+        std::string text;
+        double last;  // the time of the last frame drawn
+    } scripts[] = {{"built-in show", builtInScript(), 5310.0},
+                   {"tour", showtest::readFile(SHOWREEL_SOURCE_DIR "/examples/tour.script"), 990.0}};
+    const struct {
+        int width, height;
+    } sizes[] = {{640, 480}, {1440, 1080}};
+    for (const auto& script : scripts) {
+        for (const auto& size : sizes) {
+            std::vector<uint64_t> oneThread;
+            for (int threads : {1, 2, 3, 8}) {
+                SCOPED_TRACE(::testing::Message() << script.name << " at " << size.width << "x" << size.height << " on "
+                                                  << threads << " thread(s)");
+                ASSERT_TRUE(start(script.text, display::RasterPath::Auto, threads, size.width, size.height))
+                    << demo_->loadFailure;
+                ASSERT_EQ(currentDevice()->threads(), threads);
+                for (int k = 0; k < 50; ++k) {
+                    const double time = script.last * k / 49;
+                    clock.now = time * 50.0;
+                    ASSERT_EQ(demo_->drawFrame(time), Demo::FrameStatus::Drawn) << time;
+                    if (threads == 1) oneThread.push_back(frameHash());
+                    else EXPECT_EQ(frameHash(), oneThread[static_cast<size_t>(k)]) << "frame at " << time;
+                }
+            }
         }
     }
     setFlareClock(nullptr);

@@ -28,9 +28,11 @@ Device::Device(const DeviceOptions& options) : options_(options), impl_(std::mak
     options_.threads = resolveThreadCount(options_.threads);
 
     Impl& d = *impl_;
+    if (options_.threads > 1) d.queue = std::make_unique<DrawQueue>(options_.threads, options_.bandRows);
     auto makeSurface = [&](Format format, uint32_t usage) {
         d.surfaces.push_back(
             std::make_unique<Surface>(options_.width, options_.height, format, usage, Pool::Default));
+        d.surfaces.back()->setQueue(d.queue.get());
         return d.surfaces.back().get();
     };
     d.backBuffer = makeSurface(options_.backBufferFormat, kUsageRenderTarget);
@@ -42,7 +44,23 @@ Device::Device(const DeviceOptions& options) : options_(options), impl_(std::mak
     resetStatesToDefaults();
 }
 
-Device::~Device() = default;
+Device::~Device() { finishDrawing(); }
+
+void Device::finishDrawing() const {
+    if (!impl_->queue) return;
+    impl_->queue->finish();
+    stats_.fragments += impl_->queue->takeCovered();
+}
+
+const Device::Stats& Device::stats() const {
+    finishDrawing();
+    return stats_;
+}
+
+void Device::resetStats() {
+    finishDrawing();
+    stats_ = {};
+}
 
 int Device::beginScene() { return kOk; }
 int Device::endScene() { return kOk; }
@@ -67,6 +85,7 @@ int Device::createTexture(int width, int height, int levels, uint32_t usage, For
     if ((usage & kUsageDepthStencil)) return kInvalidCall;
     impl_->textures.push_back(std::make_unique<Texture>(width, height, levels, usage, format, pool));
     *out = impl_->textures.back().get();
+    for (int i = 0; i < (*out)->levelCount(); ++i) (*out)->level(i)->setQueue(impl_->queue.get());
     return kOk;
 }
 
@@ -77,6 +96,7 @@ int Device::createDepthStencilSurface(int width, int height, Format format, Surf
     impl_->surfaces.push_back(
         std::make_unique<Surface>(width, height, format, kUsageDepthStencil, Pool::Default));
     *out = impl_->surfaces.back().get();
+    (*out)->setQueue(impl_->queue.get());
     return kOk;
 }
 
@@ -86,6 +106,7 @@ int Device::createImageSurface(int width, int height, Format format, Surface** o
     if (width <= 0 || height <= 0 || !isColourFormat(format)) return kInvalidCall;
     impl_->surfaces.push_back(std::make_unique<Surface>(width, height, format, 0, Pool::SystemMem));
     *out = impl_->surfaces.back().get();
+    (*out)->setQueue(impl_->queue.get());
     return kOk;
 }
 

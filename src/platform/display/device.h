@@ -194,6 +194,7 @@ struct DeviceCaps {
 };
 
 class Texture;
+class DrawQueue;
 
 // A block of pixels: a render target, a texture level, a depth buffer or an image surface.
 // Colour pixels are stored in the surface's own format, rows `pitch` bytes apart. Depth
@@ -217,13 +218,21 @@ public:
     int pitch() const { return pitch_; }
     bool isLocked() const { return locked_; }
 
-    // Direct access for the rasteriser, the presenters and tests. Whoever writes pixels of a
+    // Direct access for the presenters, tools and tests: each first waits for the draws the
+    // device has queued, as locking and single-pixel access do. Whoever writes pixels of a
     // texture's level 0 through data() (instead of lockRect/unlockRect) calls markChanged()
     // afterwards, so that the sampler reads them again.
-    uint8_t* data() { return data_.data(); }
-    const uint8_t* data() const { return data_.data(); }
-    float* depth() { return depth_.data(); }
-    const float* depth() const { return depth_.data(); }
+    uint8_t* data() { waitForDraws(); return data_.data(); }
+    const uint8_t* data() const { waitForDraws(); return data_.data(); }
+    float* depth() { waitForDraws(); return depth_.data(); }
+    const float* depth() const { waitForDraws(); return depth_.data(); }
+    // The same storage for the device's own drawing threads, without the wait.
+    uint8_t* drawingData() { return data_.data(); }
+    float* drawingDepth() { return depth_.data(); }
+    // The device whose queued draws may touch this surface (set by the device that made it).
+    void setQueue(DrawQueue* queue) { queue_ = queue; }
+    // Returns once no queued draw is left that could read or write these pixels.
+    void waitForDraws() const;
 
     // Reads pixel (x, y) as 0xAARRGGBB (formats without alpha read alpha 0xFF, except
     // X8R8G8B8, which returns its stored top byte); depth surfaces read 0.
@@ -252,6 +261,7 @@ private:
     std::vector<uint8_t> data_;
     std::vector<float> depth_;
     Texture* owner_ = nullptr;
+    DrawQueue* queue_ = nullptr;
 };
 
 // The inked part of one texel row: the first and last column whose alpha is not 0 (first >
@@ -293,8 +303,9 @@ public:
     // One InkSpan per row of level 0, worked out again only after a change.
     const InkSpan* rowInk();
     // Level 0 filtered at a fixed offset, row by row as bilinear spans at the texture's own
-    // size ask for it; forgotten after a change.
-    ShiftedTexels* shiftedTexels();
+    // size ask for it; forgotten after a change. One cache per drawing thread (`threads` of
+    // them, side by side), since each fills its own rows as it draws.
+    ShiftedTexels* shiftedTexels(int threads);
 
 private:
     Format format_;
@@ -304,7 +315,8 @@ private:
     uint64_t sampleGeneration_ = 0;
     std::vector<InkSpan> rowInk_;
     uint64_t inkGeneration_ = 0;
-    std::unique_ptr<ShiftedTexels> shifted_;
+    std::unique_ptr<ShiftedTexels[]> shifted_;
+    int shiftedCount_ = 0;
 };
 
 // Raw vertex memory: locked whole, written, unlocked, drawn.
@@ -367,6 +379,8 @@ struct DeviceOptions {
     // Threads that draw: 0 takes SHOWREEL_THREADS when it is set, else the processor count.
     // Every count gives the same pixels.
     int threads = 0;
+    // Rows of the target each drawing thread takes at a time: 0 lets the device choose.
+    int bandRows = 0;
 };
 
 // The number of drawing threads a device made with `requested` uses: never 0.
@@ -389,6 +403,9 @@ public:
     RasterPath rasterPath() const { return options_.rasterPath; }
     // The threads this device draws with (options().threads resolved when it was made).
     int threads() const { return options_.threads; }
+
+    // Returns once every queued draw is done (whatever reads pixels waits for them by itself).
+    void finishDrawing() const;
 
     // Frames.
     int beginScene();
@@ -457,8 +474,9 @@ public:
         uint64_t presents = 0;
         uint64_t fragments = 0;  // covered pixels inside the viewport, before any pixel test
     };
-    const Stats& stats() const { return stats_; }
-    void resetStats() { stats_ = {}; }
+    // Waits for the queued draws, whose covered pixels it counts.
+    const Stats& stats() const;
+    void resetStats();
 
     struct Impl;
 
@@ -468,7 +486,7 @@ private:
 
     DeviceOptions options_;
     Presenter* presenter_ = nullptr;
-    Stats stats_;
+    mutable Stats stats_;  // fragments arrive as queued draws are done
     std::unique_ptr<Impl> impl_;
 };
 

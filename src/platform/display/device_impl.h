@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/display/device.h"
+#include "platform/display/draw_queue.h"
 
 namespace display {
 
@@ -34,6 +35,10 @@ public:
 };
 
 struct Device::Impl {
+    // The draws not yet done, when more than one thread draws (else null). First, so that it
+    // is gone last.
+    std::unique_ptr<DrawQueue> queue;
+
     // Owned resources, alive until the device is destroyed.
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::vector<std::unique_ptr<Texture>> textures;
@@ -53,8 +58,8 @@ struct Device::Impl {
     // Non-null while a state block is being recorded.
     std::unique_ptr<StateBlock> recording;
 
-    // Per-draw scratch space, kept to avoid allocating on every draw.
-    std::vector<uint8_t> scratch;
+    // The vertices of a draw done at once, kept to avoid allocating on every draw.
+    std::vector<RasterVertex> scratch;
 };
 
 }  // namespace display

@@ -40,11 +40,6 @@ float boundedCoordinate(float c) {
     return std::clamp(c, -kLimit, kLimit);
 }
 
-// Whether the rasteriser can place a vertex: its position, depth and rhw are all finite.
-bool placeable(const RasterVertex& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw);
-}
-
 RasterVertex readVertex(const uint8_t* p, const VertexLayout& layout) {
     RasterVertex v;
     float xyzw[4];
@@ -95,16 +90,18 @@ StageSource sourceOf(uint32_t op, uint32_t arg1, uint32_t arg2, bool textured) {
 
 }  // namespace
 
-void resolveRasterState(RasterPath path, const StateSet& st, Surface& colour, Surface* depth, const Rect& viewport,
-                        RasterState& s) {
+void resolveRasterState(RasterPath path, int threads, const StateSet& st, Surface& colour, Surface* depth,
+                        const Rect& viewport, RasterState& s) {
     using RS = RenderState;
     auto rs = [&](RS state) { return st.render[static_cast<size_t>(state)]; };
     auto ts = [&](TextureStageState state) { return st.stage[0][static_cast<size_t>(state)]; };
-    s.colour = colour.data();
+    s.colour = colour.drawingData();
     s.pitch = colour.pitch();
     s.format = colour.format();
     s.viewport = viewport;
-    s.depth = depth ? depth->depth() : nullptr;
+    s.rowTop = viewport.top;
+    s.rowBottom = viewport.bottom;
+    s.depth = depth ? depth->drawingDepth() : nullptr;
     s.depthStride = depth ? depth->width() : 0;
     s.depthScale = depth ? depth->depthScale() : 16777215.0f;
     const bool zEnable = depth && rs(RS::ZEnable) != 0;
@@ -153,7 +150,7 @@ void resolveRasterState(RasterPath path, const StateSet& st, Surface& colour, Su
         const bool alphaWeighted = s.blend && s.srcBlend == Blend::SrcAlpha &&
                                    (s.destBlend == Blend::InvSrcAlpha || s.destBlend == Blend::One);
         if (!s.texture.linear && usesTexel(s.alphaSource) && alphaWeighted) s.texture.rowInk = texture->rowInk();
-        if (s.texture.linear) s.texture.shifted = texture->shiftedTexels();
+        if (s.texture.linear) s.texture.shifted = texture->shiftedTexels(threads);
     }
     chooseFastPath(s, path);
 }
@@ -181,46 +178,20 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
     if (lastByte > st.streamBuffer->length()) return kInvalidCall;
 
     RasterState s;
-    resolveRasterState(options_.rasterPath, st, *d.colourTarget, d.depthTarget, d.viewport, s);
+    resolveRasterState(options_.rasterPath, options_.threads, st, *d.colourTarget, d.depthTarget, d.viewport, s);
     const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
-    auto vertexAt = [&](uint64_t i) { return readVertex(base + i * static_cast<uint64_t>(stride), layout); };
-    uint64_t covered = 0;
-    int p = 0;
-    if (type == PrimitiveType::TriangleList) {
-        // Two at a time: quads come as two triangles, which may be drawn as one.
-        for (; p + 1 < primitiveCount; p += 2) {
-            RasterVertex pair[6];
-            bool placed = true;
-            for (int i = 0; i < 6; ++i) {
-                pair[i] = vertexAt(static_cast<uint64_t>(p) * 3 + static_cast<uint64_t>(i));
-                placed = placed && placeable(pair[i]);
-            }
-            if (placed) {
-                covered += rasteriseTrianglePair(s, pair);
-                continue;
-            }
-            for (int t = 0; t < 2; ++t)
-                if (placeable(pair[3 * t]) && placeable(pair[3 * t + 1]) && placeable(pair[3 * t + 2]))
-                    covered += rasteriseTriangle(s, pair[3 * t], pair[3 * t + 1], pair[3 * t + 2]);
-        }
+    // Read whole, then drawn at once or queued.
+    RasterVertex* vertices = nullptr;
+    if (d.queue) {
+        vertices = d.queue->reserveVertices(vertexCount);
+    } else {
+        if (d.scratch.size() < vertexCount) d.scratch.resize(vertexCount);
+        vertices = d.scratch.data();
     }
-    for (; p < primitiveCount; ++p) {
-        const uint64_t first = static_cast<uint64_t>(p) * static_cast<uint64_t>(perPrimitive);
-        RasterVertex v[3];
-        bool placed = true;
-        for (int i = 0; i < perPrimitive; ++i) {
-            v[i] = vertexAt(first + static_cast<uint64_t>(i));
-            placed = placed && placeable(v[i]);
-        }
-        if (!placed) continue;
-        switch (type) {
-            case PrimitiveType::PointList: covered += rasterisePoint(s, v[0]); break;
-            case PrimitiveType::LineList: covered += rasteriseLine(s, v[0], v[1]); break;
-            case PrimitiveType::TriangleList: covered += rasteriseTriangle(s, v[0], v[1], v[2]); break;
-        }
-    }
+    for (uint64_t i = 0; i < vertexCount; ++i) vertices[i] = readVertex(base + i * static_cast<uint64_t>(stride), layout);
+    if (d.queue) d.queue->addDraw(s, type, primitiveCount);
+    else stats_.fragments += rasteriseList(s, type, vertices, primitiveCount);
     d.colourTarget->markChanged();
-    stats_.fragments += covered;
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitiveCount);
     return kOk;

@@ -55,7 +55,7 @@ struct LineLoop {
             // Both ends of one colour: every pixel has the same source colour, worked out once.
             if (_mm_movemask_ps(_mm_cmpeq_ps(ca, cb)) == 0xF) {
                 const uint32_t c = rules::packed(rules::sourceColour(s, rules::lineValues(s, a, b, 0.0f), 0xFFFFFFFFu));
-                for (int k = 0, x, y; k < st.count; ++k) {
+                for (int k = st.first, x, y; k < st.count; ++k) {
                     if (!rules::linePixel(s, st, k, x, y)) continue;
                     ++lit;
                     if (depthPasses(s, x, y, (a.z + (b.z - a.z) * rules::lineParameter(st, k)) * s.depthScale))
@@ -64,7 +64,7 @@ struct LineLoop {
                 return lit;
             }
         }
-        for (int k = 0, x, y; k < st.count; ++k) {
+        for (int k = st.first, x, y; k < st.count; ++k) {
             if (!rules::linePixel(s, st, k, x, y)) continue;
             ++lit;
             // What rules::lineValues gives, the colour four channels at once.

@@ -7,6 +7,31 @@
 
 namespace display {
 
+namespace {
+
+// Narrows the steps of a line to those that can land on the rows this call writes (all of
+// them when it writes every row of the viewport). Each step's pixel stays what it is.
+bool stepsOnRows(const RasterState& s, LineSteps& st) {
+    if (s.rowTop <= s.viewport.top && s.rowBottom >= s.viewport.bottom) return true;
+    double first = 0.0, last = st.count - 1.0;
+    if (!st.xMajor) {
+        first = std::max(first, s.rowTop - static_cast<double>(st.major0));
+        last = std::min(last, s.rowBottom - 1.0 - st.major0);
+    } else if (st.dMinor != 0.0) {
+        // Row ceil(minor0 + dMinor k - 0.5) lies in [rowTop, rowBottom) only where
+        // minor0 + dMinor k lies within a row of it; a step to spare on each side.
+        const double a = (s.rowTop - 1.0 - st.minor0) / st.dMinor, b = (s.rowBottom + 1.0 - st.minor0) / st.dMinor;
+        first = std::max(first, std::floor(std::min(a, b)) - 1.0);
+        last = std::min(last, std::ceil(std::max(a, b)) + 1.0);
+    }
+    if (!(first <= last)) return false;
+    st.first = static_cast<int>(first);
+    st.count = static_cast<int>(last) + 1;
+    return true;
+}
+
+}  // namespace
+
 // An x-major line lights (c, ceil(y(c) - 0.5)) for every column c from round(x start) to
 // round(x end); a y-major line steps rows the same way. Attributes follow t along the line.
 uint64_t rasteriseLine(const RasterState& s, const RasterVertex& a, const RasterVertex& b) {
@@ -25,6 +50,7 @@ uint64_t rasteriseLine(const RasterState& s, const RasterVertex& a, const Raster
     to = std::min(to, hi);
     if (from > to) return 0;
     LineSteps steps;
+    steps.first = 0;
     steps.count = static_cast<int>(to - from) + 1;
     steps.xMajor = xMajor;
     steps.major0 = static_cast<int>(from);
@@ -32,6 +58,7 @@ uint64_t rasteriseLine(const RasterState& s, const RasterVertex& a, const Raster
     steps.dMinor = major != 0 ? minor / major : 0.0;
     steps.t0 = major != 0 ? (from - start) / major : 0.0;
     steps.dt = major != 0 ? 1.0 / major : 0.0;
+    if (!stepsOnRows(s, steps)) return 0;
     return s.line ? s.line(s, a, b, steps) : referenceLine(s, a, b, steps);
 }
 
@@ -39,7 +66,7 @@ uint64_t rasteriseLine(const RasterState& s, const RasterVertex& a, const Raster
 uint64_t rasterisePoint(const RasterState& s, const RasterVertex& v) {
     if (!std::isfinite(v.x) || !std::isfinite(v.y)) return 0;
     const double px = std::ceil(static_cast<double>(v.x) - 0.5), py = std::ceil(static_cast<double>(v.y) - 0.5);
-    if (px < s.viewport.left || px >= s.viewport.right || py < s.viewport.top || py >= s.viewport.bottom) return 0;
+    if (px < s.viewport.left || px >= s.viewport.right || py < s.rowTop || py >= s.rowBottom) return 0;
     referencePoint(s, v, static_cast<int>(px), static_cast<int>(py));
     return 1;
 }

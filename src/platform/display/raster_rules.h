@@ -271,9 +271,9 @@ inline void shadePixel(const RasterState &s, const PixelValues &v, int x, int y)
                     static_cast<size_t>(x) * static_cast<size_t>(bytesPerPixel(s.format)));
 }
 
-// The pixel of step k of a line: false when it lands outside the viewport. The
-// minor coordinate is tested before it becomes a whole number, so a line far
-// off the target is safe.
+// The pixel of step k of a line: false when it lands outside the viewport or
+// on a row this call does not write. The minor coordinate is tested before it
+// becomes a whole number, so a line far off the target is safe.
 SHOWREEL_INLINE bool linePixel(const RasterState &s, const LineSteps &st, int k, int &x, int &y) {
     const double lo = st.xMajor ? s.viewport.top : s.viewport.left;
     const double hi = st.xMajor ? s.viewport.bottom : s.viewport.right;
@@ -286,7 +286,7 @@ SHOWREEL_INLINE bool linePixel(const RasterState &s, const LineSteps &st, int k,
     const int major = st.major0 + k;
     x = st.xMajor ? major : m;
     y = st.xMajor ? m : major;
-    return true;
+    return y >= s.rowTop && y < s.rowBottom;
 }
 
 // The line parameter of step k, limited to [0, 1].

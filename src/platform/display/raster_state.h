@@ -64,10 +64,11 @@ struct Planes {
     alignas(16) float colourDy[4];
 };
 
-// The pixels of a line: `count` steps along the major axis from `major0`; at step k the minor
+// The pixels of a line: steps `first` .. `count` - 1 along the major axis from `major0`; at step k the minor
 // coordinate is ceil(minor0 + dMinor k - 0.5) and the line parameter t0 + dt k, limited to
 // [0, 1], mixes the two vertices' attributes.
 struct LineSteps {
+    int first;
     int count;
     bool xMajor;
     int major0;
@@ -96,6 +97,10 @@ struct RasterState {
     float depthScale = 16777215.0f;
     // Pixels outside [left, right) x [top, bottom) are never touched.
     Rect viewport;
+    // Of those, the rows this call writes: [rowTop, rowBottom). The viewport alone decides
+    // every value a pixel gets, so rows drawn in bands give the same pixels as rows drawn at once.
+    int rowTop = 0;
+    int rowBottom = 0;
 
     bool depthTest = false;
     bool depthWrite = false;
@@ -139,5 +144,12 @@ uint64_t rasteriseTriangle(const RasterState& state, const RasterVertex& v0, con
 uint64_t rasteriseTrianglePair(const RasterState& state, const RasterVertex* v);
 uint64_t rasteriseLine(const RasterState& state, const RasterVertex& v0, const RasterVertex& v1);
 uint64_t rasterisePoint(const RasterState& state, const RasterVertex& v);
+
+// Whether the rasteriser can place a vertex: its position, depth and rhw are all finite.
+bool placeable(const RasterVertex& v);
+// A list of `primitives` primitives of `type` from `v` on (1, 2 or 3 vertices each); those with
+// a vertex that cannot be placed are dropped, and those that cannot reach the rows this call
+// writes are passed over. Returns the pixels covered.
+uint64_t rasteriseList(const RasterState& state, PrimitiveType type, const RasterVertex* v, int primitives);
 
 }  // namespace display

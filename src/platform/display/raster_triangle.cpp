@@ -272,6 +272,10 @@ void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
         if (e.inclusive) firstRow = std::max(firstRow, within(std::ceil(e.ay), top, bottom + 1));
         else lastRow = std::min(lastRow, within(std::ceil(e.ay), top, bottom + 1) - 1);
     }
+    // Only the rows this call writes. Every row's span is worked out from the edges alone, so
+    // the rows come out the same however the target's rows are shared out.
+    firstRow = std::max(firstRow, s.rowTop);
+    lastRow = std::min(lastRow, s.rowBottom - 1);
     if (firstRow > lastRow) return;
 
     // An edge limits only the rows its own vertices span: on any other row the covered part
@@ -304,8 +308,10 @@ void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
             const Edge& l = edges[active[firstIsLeft ? 0 : 1]];
             const Edge& r = edges[active[firstIsLeft ? 1 : 0]];
             const __m128d slopes = _mm_set_pd(r.slope, l.slope);
-            __m128d roots = _mm_set_pd(crossing(r, y0), crossing(l, y0));
-            for (int y = y0; y < y1; ++y, roots = _mm_add_pd(roots, slopes)) {
+            const __m128d xs = _mm_set_pd(r.ax, l.ax), ys = _mm_set_pd(r.ay, l.ay);
+            for (int y = y0; y < y1; ++y) {
+                // crossing() of both edges.
+                const __m128d roots = _mm_add_pd(xs, _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(y), ys), slopes));
                 int left = spanMin, right = spanMax;
                 clipToEdges(l, r, y, roots, left, right);
                 sink.row(y, left, right);
@@ -313,14 +319,11 @@ void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
             continue;
         }
         // Rows on which the edges of a corner meet: each active edge in turn.
-        double roots[3];
-        for (int i = 0; i < activeCount; ++i) roots[i] = crossing(edges[active[i]], y0);
         for (int y = y0; y < y1; ++y) {
             int left = spanMin, right = spanMax;
             for (int i = 0; i < activeCount; ++i) {
                 const Edge& e = edges[active[i]];
-                clipSpanToEdge(e, y, roots[i], left, right);
-                roots[i] += e.slope;
+                clipSpanToEdge(e, y, crossing(e, y), left, right);
             }
             sink.row(y, left, right);
         }
@@ -361,8 +364,8 @@ bool halvesOfRectangle(const RasterVertex* v, UprightRectangle& r) {
 }
 
 void fillRectangle(const RasterState& s, const UprightRectangle& r, RowSink& sink) {
-    const int top = within(std::ceil(r.y0), s.viewport.top, s.viewport.bottom);
-    const int bottom = within(std::ceil(r.y1), s.viewport.top, s.viewport.bottom) - 1;
+    const int top = within(std::ceil(r.y0), s.rowTop, s.rowBottom);
+    const int bottom = within(std::ceil(r.y1), s.rowTop, s.rowBottom) - 1;
     const int left = within(std::ceil(r.x0), s.viewport.left, s.viewport.right);
     const int right = within(std::ceil(r.x1), s.viewport.left, s.viewport.right) - 1;
     if (left > right) return;

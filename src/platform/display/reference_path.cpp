@@ -38,7 +38,7 @@ void referenceSpan(const RasterState &s, const Planes &p, bool gouraud, bool per
 uint64_t referenceLine(const RasterState &s, const RasterVertex &a, const RasterVertex &b,
                        const LineSteps &steps) {
     uint64_t lit = 0;
-    for (int k = 0, x, y; k < steps.count; ++k) {
+    for (int k = steps.first, x, y; k < steps.count; ++k) {
         if (!linePixel(s, steps, k, x, y)) continue;
         shadePixel(s, lineValues(s, a, b, lineParameter(steps, k)), x, y);
         ++lit;

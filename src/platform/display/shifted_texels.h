@@ -16,6 +16,7 @@ class ShiftedTexels {
 public:
     // The texels of level 0 (`generation` tells when they change) and the texture's size.
     void prepare(uint64_t generation, int width, int height);
+    uint64_t preparedFor() const { return generation_; }
 
     // The filtered texels whose top-left texel lies in raw row y0 (-1 .. height - 1, before
     // addressing) at fractions fx, fy (0..255): entry x0 + 1 holds the bilinear filter of the

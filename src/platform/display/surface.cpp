@@ -52,6 +52,7 @@ int Surface::getDesc(SurfaceDesc* desc) const {
 
 int Surface::lockRect(LockedRect* locked, const Rect* rect, uint32_t /*flags*/) {
     if (!locked || locked_ || isDepthFormat(format_)) return kInvalidCall;
+    waitForDraws();
     int left = 0, top = 0;
     if (rect) {
         if (rect->left < 0 || rect->top < 0 || rect->right > width_ || rect->bottom > height_ ||
@@ -76,12 +77,14 @@ int Surface::unlockRect() {
 
 uint32_t Surface::readPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || isDepthFormat(format_)) return 0;
+    waitForDraws();
     return decodePixel(format_, data_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_) +
                                     static_cast<size_t>(x) * static_cast<size_t>(bytesPerPixel(format_)));
 }
 
 void Surface::writePixel(int x, int y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || isDepthFormat(format_)) return;
+    waitForDraws();
     encodePixel(format_, data_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_) +
                              static_cast<size_t>(x) * static_cast<size_t>(bytesPerPixel(format_)),
                 argb);
@@ -98,6 +101,8 @@ void Surface::markChanged() {
 }
 
 void Surface::swapContents(Surface& other) {
+    waitForDraws();
+    other.waitForDraws();
     data_.swap(other.data_);
     depth_.swap(other.depth_);
     markChanged();

@@ -7,6 +7,7 @@
 
 #include "platform/display/device.h"
 #include "platform/display/device_impl.h"
+#include "platform/display/draw_queue.h"
 #include "platform/display/pixel_formats.h"
 
 namespace display {
@@ -34,12 +35,14 @@ void fillWords(void* at, size_t n, uint32_t word) {
     for (; i < n; ++i) std::memcpy(p + 4 * i, &word, sizeof word);
 }
 
+}  // namespace
+
 void fillColour(Surface& target, const Rect& area, uint32_t argb) {
     const int bpp = bytesPerPixel(target.format());
     uint8_t encoded[4] = {};
     encodePixel(target.format(), encoded, argb);
     for (int y = area.top; y < area.bottom; ++y) {
-        uint8_t* row = target.data() + static_cast<size_t>(y) * static_cast<size_t>(target.pitch());
+        uint8_t* row = target.drawingData() + static_cast<size_t>(y) * static_cast<size_t>(target.pitch());
         if (bpp == 4) {
             uint32_t word;
             std::memcpy(&word, encoded, 4);
@@ -57,13 +60,11 @@ void fillDepth(Surface& depth, const Rect& area, float z) {
     uint32_t word;
     std::memcpy(&word, &stored, sizeof word);
     for (int y = area.top; y < bottom; ++y) {
-        float* row = depth.depth() + static_cast<size_t>(y) * static_cast<size_t>(depth.width());
+        float* row = depth.drawingDepth() + static_cast<size_t>(y) * static_cast<size_t>(depth.width());
         if (right > area.left)
             fillWords(row + area.left, static_cast<size_t>(right - area.left), word);
     }
 }
-
-}  // namespace
 
 int Device::getBackBuffer(Surface** out) {
     if (!out) return kInvalidCall;
@@ -99,11 +100,15 @@ int Device::setRenderTarget(Surface* colour, Surface* depth) {
 
 int Device::clear(uint32_t flags, uint32_t colour, float z, uint32_t /*stencil*/) {
     Impl& d = *impl_;
-    if (flags & kClearTarget) {
-        fillColour(*d.colourTarget, d.viewport, colour);
-        d.colourTarget->markChanged();
+    Surface* colourSurface = (flags & kClearTarget) ? d.colourTarget : nullptr;
+    Surface* depthSurface = (flags & kClearZBuffer) ? d.depthTarget : nullptr;
+    if (d.queue) {
+        d.queue->addClear(colourSurface, depthSurface, d.viewport, colour, z);
+    } else {
+        if (colourSurface) fillColour(*colourSurface, d.viewport, colour);
+        if (depthSurface) fillDepth(*depthSurface, d.viewport, z);
     }
-    if ((flags & kClearZBuffer) && d.depthTarget) fillDepth(*d.depthTarget, d.viewport, z);
+    if (colourSurface) colourSurface->markChanged();
     return kOk;
 }
 
@@ -128,6 +133,7 @@ int Device::copyRects(Surface* source, const Rect* rects, int rectCount, Surface
         if (!rectFits(sourceRect(k), *source) || !rectFits(destinationRect(k), *destination))
             return kInvalidCall;
 
+    finishDrawing();
     const int bpp = bytesPerPixel(source->format());
     for (int k = 0; k < count; ++k) {
         const Rect from = sourceRect(k), to = destinationRect(k);
@@ -148,6 +154,7 @@ int Device::copyRects(Surface* source, const Rect* rects, int rectCount, Surface
 // the back buffer holds the previous frame while every surface pointer stays valid.
 int Device::present() {
     Impl& d = *impl_;
+    finishDrawing();
     if (presenter_) presenter_->present(*d.backBuffer);
     d.backBuffer->swapContents(*d.frontBuffer);
     ++stats_.presents;

@@ -82,9 +82,15 @@ const InkSpan* Texture::rowInk() {
     return rowInk_.data();
 }
 
-ShiftedTexels* Texture::shiftedTexels() {
-    if (!shifted_) shifted_ = std::make_unique<ShiftedTexels>();
-    shifted_->prepare(generation_, width(), height());
+ShiftedTexels* Texture::shiftedTexels(int threads) {
+    // Rows filtered from older texels may still be read by queued draws.
+    if (shiftedCount_ > 0 && shifted_[0].preparedFor() != generation_) levels_[0]->waitForDraws();
+    if (shiftedCount_ < threads) {
+        // No queued draw reads caches that did not exist.
+        shifted_ = std::make_unique<ShiftedTexels[]>(static_cast<size_t>(threads));
+        shiftedCount_ = threads;
+    }
+    for (int i = 0; i < threads; ++i) shifted_[static_cast<size_t>(i)].prepare(generation_, width(), height());
     return shifted_.get();
 }
 

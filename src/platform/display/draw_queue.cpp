@@ -1,0 +1,129 @@
+#include "platform/display/draw_queue.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/display/shifted_texels.h"
+
+namespace display {
+
+namespace {
+
+// A queue holding this many vertices is drawn before it takes more (about 11 MB).
+constexpr size_t kMostQueuedVertices = size_t{1} << 18;
+
+// Rows per band: small enough that a band's colour and depth stay in the processor's cache
+// at any width, large enough that a triangle is rarely set up for many bands.
+constexpr int kBandRows = 32;
+
+Rect intersection(const Rect& a, int top, int bottom) {
+    return Rect{a.left, std::max(a.top, top), a.right, std::min(a.bottom, bottom)};
+}
+
+}  // namespace
+
+void Surface::waitForDraws() const {
+    if (queue_) queue_->finish();
+}
+
+DrawQueue::DrawQueue(int threads, int bandRows) : workers_(threads), bandRows_(bandRows > 0 ? bandRows : kBandRows) {}
+
+RasterVertex* DrawQueue::reserveVertices(size_t count) {
+    if (vertices_.size() + count > kMostQueuedVertices && !items_.empty()) finish();
+    reserved_ = vertices_.size();
+    vertices_.resize(reserved_ + count);
+    return vertices_.data() + reserved_;
+}
+
+void DrawQueue::addDraw(const RasterState& s, PrimitiveType type, int primitives) {
+    // The rows within a row of the vertices that can be placed.
+    float top = INFINITY, bottom = -INFINITY;
+    for (size_t i = reserved_; i < vertices_.size(); ++i) {
+        if (!placeable(vertices_[i])) continue;
+        top = std::min(top, vertices_[i].y);
+        bottom = std::max(bottom, vertices_[i].y);
+    }
+    const int rowTop = std::max(s.rowTop, static_cast<int>(std::max(std::floor(top) - 1.0f, -1e9f)));
+    const int rowBottom = std::min(s.rowBottom, static_cast<int>(std::min(std::ceil(bottom) + 2.0f, 1e9f)));
+    if (rowTop >= rowBottom) {
+        vertices_.resize(reserved_);
+        return;
+    }
+    Item item;
+    item.state = s;
+    item.type = type;
+    item.firstVertex = reserved_;
+    item.primitives = primitives;
+    item.top = rowTop;
+    item.bottom = rowBottom;
+    if (items_.empty()) rowsTop_ = rowTop, rowsBottom_ = rowBottom;
+    rowsTop_ = std::min(rowsTop_, rowTop);
+    rowsBottom_ = std::max(rowsBottom_, rowBottom);
+    items_.push_back(item);
+}
+
+void DrawQueue::addClear(Surface* colour, Surface* depth, const Rect& area, uint32_t argb, float z) {
+    if (area.top >= area.bottom || area.left >= area.right) return;
+    Item item;
+    item.clear = true;
+    item.colour = colour;
+    item.depth = depth;
+    item.area = area;
+    item.argb = argb;
+    item.z = z;
+    item.top = area.top;
+    item.bottom = area.bottom;
+    if (items_.empty()) rowsTop_ = area.top, rowsBottom_ = area.bottom;
+    rowsTop_ = std::min(rowsTop_, area.top);
+    rowsBottom_ = std::max(rowsBottom_, area.bottom);
+    items_.push_back(item);
+}
+
+uint64_t DrawQueue::drawRows(int top, int bottom, int thread) const {
+    uint64_t covered = 0;
+    for (const Item& item : items_) {
+        if (item.bottom <= top || item.top >= bottom) continue;
+        if (item.clear) {
+            const Rect rows = intersection(item.area, top, bottom);
+            if (item.colour) fillColour(*item.colour, rows, item.argb);
+            if (item.depth) fillDepth(*item.depth, rows, item.z);
+            continue;
+        }
+        RasterState s = item.state;
+        s.rowTop = std::max(s.rowTop, top);
+        s.rowBottom = std::min(s.rowBottom, bottom);
+        if (s.texture.shifted) s.texture.shifted += thread;
+        covered += rasteriseList(s, item.type, vertices_.data() + item.firstVertex, item.primitives);
+    }
+    return covered;
+}
+
+void DrawQueue::finish() {
+    if (items_.empty() || finishing_) return;
+    finishing_ = true;
+    const int rows = bandRows_;
+    const int bands = (rowsBottom_ - rowsTop_ + rows - 1) / rows;
+    struct alignas(64) Count {
+        uint64_t covered = 0;
+    };
+    std::vector<Count> counts(static_cast<size_t>(threads()));
+    workers_.run(bands, [&](int band, int thread) {
+        const int top = rowsTop_ + band * rows;
+        counts[static_cast<size_t>(thread)].covered += drawRows(top, std::min(top + rows, rowsBottom_), thread);
+    });
+    for (const Count& c : counts) covered_ += c.covered;
+    items_.clear();
+    vertices_.clear();
+    reserved_ = 0;
+    finishing_ = false;
+}
+
+uint64_t DrawQueue::takeCovered() {
+    const uint64_t covered = covered_;
+    covered_ = 0;
+    return covered;
+}
+
+}  // namespace display

@@ -1,0 +1,71 @@
+// Draws recorded as the application makes them and done later by several threads at once,
+// each thread on its own bands of rows. A pixel lies on one row, so it is drawn by one thread,
+// with the draws in the order they were made: every pixel comes out as one thread draws it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/display/draw_workers.h"
+#include "platform/display/raster_state.h"
+
+namespace display {
+
+class DrawQueue {
+public:
+    // `bandRows` rows per band; 0 chooses.
+    DrawQueue(int threads, int bandRows);
+
+    int threads() const { return workers_.threads(); }
+    bool empty() const { return items_.empty(); }
+
+    // Room for the vertices of the next draw, valid until the next call.
+    RasterVertex* reserveVertices(size_t count);
+    // Queues `primitives` primitives of `type` over the vertices last reserved. Drawing starts
+    // by itself when the queue holds many vertices.
+    void addDraw(const RasterState& s, PrimitiveType type, int primitives);
+    // Queues a clear of `area` of colour (when not null) and depth (when not null).
+    void addClear(Surface* colour, Surface* depth, const Rect& area, uint32_t argb, float z);
+
+    // Does everything queued; the queue is then empty.
+    void finish();
+    // The pixels the draws done since the last call covered.
+    uint64_t takeCovered();
+
+private:
+    struct Item {
+        bool clear = false;
+        // A draw.
+        RasterState state;
+        PrimitiveType type = PrimitiveType::TriangleList;
+        size_t firstVertex = 0;
+        int primitives = 0;
+        // A clear.
+        Surface* colour = nullptr;
+        Surface* depth = nullptr;
+        Rect area;
+        uint32_t argb = 0;
+        float z = 0.0f;
+        // The rows it can touch: [top, bottom).
+        int top = 0, bottom = 0;
+    };
+    // The items' work on rows [top, bottom), done by drawing thread `thread`.
+    uint64_t drawRows(int top, int bottom, int thread) const;
+
+    DrawWorkers workers_;
+    int bandRows_;
+    std::vector<Item> items_;
+    std::vector<RasterVertex> vertices_;
+    size_t reserved_ = 0;   // where the vertices last reserved begin
+    int rowsTop_ = 0, rowsBottom_ = 0;  // the rows every item together can touch
+    bool finishing_ = false;
+    uint64_t covered_ = 0;
+};
+
+// Fills `area` of a colour surface with a colour, or of a depth surface with a depth.
+void fillColour(Surface& target, const Rect& area, uint32_t argb);
+void fillDepth(Surface& depth, const Rect& area, float z);
+
+}  // namespace display
