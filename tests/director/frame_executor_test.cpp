@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "director_fixture.h"
+#include "support/director_fixture.h"
 #include "overlay/key_map.h"
 
 namespace {

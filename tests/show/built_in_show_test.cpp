@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/device_setup.h"
-#include "app/display_settings.h"
+#include "stage/show_stage.h"
+#include "stage/display_settings.h"
 #include "director/demo.h"
 #include "generated_show.h"
 #include "platform/display/device.h"
-#include "render/flare_clock.h"
+#include "geometry/lens_flare.h"
 #include "show/script.h"
 
 namespace {
@@ -31,30 +31,29 @@ protected:
     }
     void TearDown() override {
         demo_.reset();
-        releaseDevice();
+        stage_.reset();
         folder_.reset();
     }
 
     // Loads a script the way the player does, on a fresh device drawing through `path`.
     bool start(const std::string& script, display::RasterPath path = display::RasterPath::Auto) {
         demo_.reset();
-        releaseDevice();
+        stage_.reset();
         DisplaySettings settings;
         settings.fullscreen = false;
         settings.rasterPath = path;
-        if (createDevice(nullptr, settings) != 0) return false;
+        stage_ = ShowStage::create(settings, display::Format::X8R8G8B8);
+        if (!stage_) return false;
         demo_ = std::make_unique<Demo>();
         demo_->setScript(script);
-        demo_->device = currentDevice();
-        demo_->primaryBatch = &primaryBatch;
-        demo_->secondaryBatch = &secondaryBatch;
-        demo_->depthFormat = currentDevice()->options().depthFormat;
+        demo_->flareClock = flareClock_;
+        demo_->takeSurroundings(stage_->surroundings(nullptr));
         return demo_->init();
     }
 
     uint32_t pixel(int x, int y) {
         display::Surface* back = nullptr;
-        if (display::failed(currentDevice()->getBackBuffer(&back)) || !back) return 0xDEADBEEF;
+        if (display::failed(stage_->device()->getBackBuffer(&back)) || !back) return 0xDEADBEEF;
         return back->readPixel(x, y);
     }
 
@@ -72,7 +71,9 @@ protected:
         return s;
     }
 
+    std::unique_ptr<ShowStage> stage_;
     std::unique_ptr<Demo> demo_;
+    FlareClock* flareClock_ = nullptr;  // null: each scene's own steady clock
 
 private:
     std::unique_ptr<showtest::WorkingFolder> folder_;
@@ -153,7 +154,7 @@ public:
 // processor runs: every frame the same, byte for byte.
 TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
     SetClock clock;
-    setFlareClock(&clock);
+    flareClock_ = &clock;
     std::vector<display::RasterPath> paths = {display::RasterPath::Reference, display::RasterPath::Baseline};
     if (display::resolveRasterPath(display::RasterPath::Avx2) == display::RasterPath::Avx2)
         paths.push_back(display::RasterPath::Avx2);
@@ -161,7 +162,7 @@ TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
     for (display::RasterPath path : paths) {
         SCOPED_TRACE(display::rasterPathName(path));
         ASSERT_TRUE(start(builtInScript(), path)) << demo_->loadFailure;
-        ASSERT_EQ(currentDevice()->rasterPath(), path);
+        ASSERT_EQ(stage_->device()->rasterPath(), path);
         clock.now = 0.0;
         for (int k = 0; k < 50; ++k) {
             const double time = 5310.0 * k / 49;
@@ -181,7 +182,7 @@ TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
             EXPECT_EQ(differing, 0u) << "frame at " << time << ", first at (" << first % 640 << ", " << first / 640 << ")";
         }
     }
-    setFlareClock(nullptr);
+    flareClock_ = nullptr;
 }
 
 }  // namespace

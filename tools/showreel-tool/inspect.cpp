@@ -20,7 +20,7 @@
 #include "assets/scene.h"
 #include "commands.h"
 #include "json_text.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 #include "platform/files/files.h"
 

@@ -13,12 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "app/display_settings.h"
+#include "app/player.h"
 #include "commands.h"
-#include "platform/audio/audio.h"
-#include "platform/window/clock.h"
-#include "platform/window/window.h"
-#include "preview/preview_player.h"
 #include "preview/transport.h"
 #include "tool_options.h"
 #include "tool_session.h"
@@ -44,11 +40,6 @@ const CommandText kPlay = {
 
 const std::vector<OptionSpec> kPlayOptions = {{"--window", false}, {"--start", true}, {"--watch", false}};
 
-// The audio output runs on its own thread; it stops before the show it plays goes away.
-struct AudioCloser {
-    ~AudioCloser() { audio::shutdown(); }
-};
-
 }  // namespace
 
 int runPlay(const ToolArguments& arguments) {
@@ -58,7 +49,10 @@ int runPlay(const ToolArguments& arguments) {
     ShowOptions show;
     std::string problem;
     if (!readShowOptions(options, show, &problem)) return usageError(kPlay, problem);
-    PreviewOptions preview;
+    PlayerOptions player;
+    player.preview = true;
+    player.exitCodeWithoutWindow = kExitFailure;
+    PreviewOptions& preview = player.previewOptions;
     if (options.has("--start")) {
         auto time = parseNumber(options.value("--start"));
         if (!time) return usageError(kPlay, "--start needs a time: " + options.value("--start"));
@@ -67,36 +61,14 @@ int runPlay(const ToolArguments& arguments) {
     preview.scriptPath = absolutePath(show.scriptPath);
     preview.scriptLabel = show.scriptPath;
     preview.watch = options.has("--watch");
-    preview.settings.fullscreen = !options.has("--window");
-    preview.settings.width = show.width;
-    preview.settings.height = show.height;
-    preview.settings.rasterPath = show.rasterPath;
-    preview.settings.threads = show.threads;
+    player.settings.fullscreen = !options.has("--window");
+    player.settings.width = show.width;
+    player.settings.height = show.height;
+    player.settings.rasterPath = show.rasterPath;
+    player.settings.threads = show.threads;
     if (!show.dataFolder.empty() && chdir(show.dataFolder.c_str()) != 0) {
         std::fprintf(stderr, "showreel-tool: %s: the data folder cannot be entered\n", show.dataFolder.c_str());
         return kExitFailure;
     }
-
-    windowing::WindowOptions windowOptions;
-    windowOptions.fullscreen = preview.settings.fullscreen;
-    windowOptions.width = preview.settings.width;
-    windowOptions.height = preview.settings.height;
-    std::string reason;
-    std::unique_ptr<windowing::Window> window = windowing::Window::open(windowOptions, &reason);
-    if (!window) {
-        std::fprintf(stderr, "showreel: %s\n", reason.c_str());
-        return kExitFailure;
-    }
-    window->show();
-
-    windowing::RealClock clock;
-    PreviewPlayer player(preview, window.get(), clock);
-    AudioCloser audioCloser;
-    if (!player.open()) return kExitFailure;
-    const FrameResult end = player.run(*window);
-    if (end.message) {
-        const std::string line = end.message;
-        std::fprintf(stderr, "%s%s\n", line.rfind("showreel", 0) == 0 ? "" : "showreel: ", line.c_str());
-    }
-    return end.exitCode;
+    return Player(std::move(player)).run();
 }
