@@ -37,6 +37,10 @@ int usage(std::FILE* out = stderr, int exitCode = kExitUsage) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--help") == 0) return usage(stdout, kExitSuccess);
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("showreel-tool %s\n", SHOWREEL_VERSION);
+        return kExitSuccess;
+    }
     const ToolArguments arguments(argv + 2, argv + argc);
     for (const Command& command : kCommands)
         if (std::strcmp(argv[1], command.word) == 0) return command.run(arguments);
