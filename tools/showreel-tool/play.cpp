@@ -19,43 +19,37 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-namespace {
-
-const std::string kPlayHelp =
-    std::string("Plays the show as the player does, until Escape, closing the window or the exit time.\n"
-                "  --window            a window of the screen size instead of full screen\n"
-                "  --start T           start at DemoTime T (default 0); the music joins at that point\n"
-                "  --watch             read the show again whenever the script or a file it loads\n"
-                "                      changes, going on at the same time; a reading that fails keeps\n"
-                "                      the show that plays and prints why; at the exit time the show\n"
-                "                      pauses instead of ending\n"
-                "  --script FILE, --data DIR, --size WxH, --raster PATH, --threads N   as for render\n"
-                "Keys:\n") +
-    transportKeysHelp();
-
-const CommandText kPlay = {
-    "play",
-    "play [--window] [--start T] [--watch] [--script FILE] [--data DIR] [--size WxH] [--raster PATH] [--threads N]",
-    kPlayHelp.c_str()};
-
-const std::vector<OptionSpec> kPlayOptions = {{"--window", false}, {"--start", true}, {"--watch", false}};
-
-}  // namespace
+const CommandSpec& playCommand() {
+    static const std::string keys = std::string("Keys:\n") + transportKeysHelp();
+    static const CommandSpec command = {
+        "play",
+        "",
+        "the player, from any time, with transport keys and live reload",
+        "Plays the show as the player does, until Escape, closing the window or the exit time.\n",
+        {{"--window", nullptr, "a window of the screen size instead of full screen"},
+         {"--start", "T", "start at DemoTime T (default 0); the music joins at that point"},
+         {"--watch", nullptr,
+          "read the show again whenever the script or a file it loads\nchanges, going on at the same time; a reading that fails keeps\n"
+          "the show that plays and prints why; at the exit time the show\npauses instead of ending"}},
+        true,
+        keys.c_str()};
+    return command;
+}
 
 int runPlay(const ToolArguments& arguments) {
     ParsedOptions options;
-    const ReadOutcome read = readOptions(kPlay, arguments, kPlayOptions, options);
+    const ReadOutcome read = readOptions(playCommand(), arguments, options);
     if (!read.proceed) return read.exitCode;
     ShowOptions show;
     std::string problem;
-    if (!readShowOptions(options, show, &problem)) return usageError(kPlay, problem);
+    if (!readShowOptions(options, show, &problem)) return usageError(playCommand(), problem);
     PlayerOptions player;
     player.preview = true;
     player.exitCodeWithoutWindow = kExitFailure;
     PreviewOptions& preview = player.previewOptions;
     if (options.has("--start")) {
         auto time = parseNumber(options.value("--start"));
-        if (!time) return usageError(kPlay, "--start needs a time: " + options.value("--start"));
+        if (!time) return usageError(playCommand(), "--start needs a time: " + options.value("--start"));
         preview.start = *time;
     }
     preview.scriptPath = absolutePath(show.scriptPath);
