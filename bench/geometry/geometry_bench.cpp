@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
 #include "geometry/scene_object.h"
 

@@ -12,13 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/device_setup.h"
-#include "app/vertex_batch.h"
+#include "stage/show_stage.h"
+#include "platform/display/vertex_batch.h"
 #include "assets/scene.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
-#include "render/flare_clock.h"
-#include "render/lens_flare.h"
+#include "geometry/lens_flare.h"
 #include "render/scene_pass.h"
 #include "support/scene_helpers.h"
 
@@ -93,7 +92,7 @@ struct BenchScene {
         device->createImageSurface(1, 1, display::Format::X8R8G8B8, &probe);
         checker.texture = solidChecker(64);
         glow.texture = solidChecker(32);
-        setFlareClock(&clock);
+        scene.flareClock = &clock;
 
         scene.screenWidth = 640;
         scene.screenHeight = 480;
@@ -126,7 +125,7 @@ struct BenchScene {
                 motionKey(100, {x, y, z}, 360, 10)});
             sphere->keyCount = 3;
             triangles += sphere->polygonCount;
-            scene.renderLists[list - 1].appendObject(scene.adoptObject(std::move(sphere)));
+            scene.renderLists[list - 1].append(scene.adoptObject(std::move(sphere)));
             ++index;
         }
 
@@ -143,12 +142,11 @@ struct BenchScene {
                 flare->camera = &scene.camera;
                 flare->keys = light->keys;
                 flare->keyCount = light->keyCount;
-                scene.renderLists[0].appendObject(scene.adoptObject(std::move(flare)));
+                scene.renderLists[0].append(scene.adoptObject(std::move(flare)));
             }
             scene.lights.append(scene.adoptLight(std::move(light)));
         }
     }
-    ~BenchScene() { setFlareClock(nullptr); }
 
     display::Texture* solidChecker(int size) {
         display::Texture* texture = nullptr;
@@ -183,7 +181,7 @@ void runScenePasses(benchmark::State& state, BenchScene& bench) {
     bench.device->resetStats();
     for (auto _ : state) {
         bench.device->beginScene();
-        bench.scene.renderScene(bench.frameTime(frame++));
+        renderScene(bench.scene, bench.frameTime(frame++));
         bench.device->endScene();
     }
     reportRate(state, bench);

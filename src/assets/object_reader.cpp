@@ -14,7 +14,7 @@
 #include "assets/tag_search.h"
 #include "assets/triangulation.h"
 #include "geometry/scene_object.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/files/files.h"
 
 namespace {
@@ -277,11 +277,6 @@ bool projectionSizeUsable(const LwobTexture& map) {
     return true;
 }
 
-PictureStore& processPictureStore() {
-    static PictureStore store;
-    return store;
-}
-
 // Finds the object's texture in the registry or loads it into a new picture; builds the
 // coordinates of the known map kinds when the image loaded.
 void attachTexture(SceneObject& object, const LwobTexture& map, PictureStore& store) {
@@ -409,7 +404,7 @@ bool parseLwobSurfaceSettings(std::span<const uint8_t> data, LwobSurfaceSettings
 }
 
 bool readObjectFile(SceneObject& object, const std::string& path, std::string* error,
-                    PictureStore* pictures) {
+                    PictureStore& pictures) {
     std::vector<uint8_t> bytes;
     if (!readFileBytes(path, bytes, error)) return false;
     LwobModel model;
@@ -444,7 +439,7 @@ bool readObjectFile(SceneObject& object, const std::string& path, std::string* e
     // one without a texture and drawn in its surface colour.
     if (model.texture.present && projectionSizeUsable(model.texture)) {
         if (model.texture.hasSize) object.textureSize = model.texture.size;
-        attachTexture(object, model.texture, pictures ? *pictures : processPictureStore());
+        attachTexture(object, model.texture, pictures);
     }
     return true;
 }

@@ -79,14 +79,14 @@ using PictureStore = std::vector<std::unique_ptr<Picture>>;
 // Reads the object file at path into object: vertices, per-vertex arrays, polygons, surface
 // settings and texture; resets position, angles and scale. Before the call object.camera,
 // object.device and object.pictureList are set. Textures are found in the registry by path
-// (regardless of case) or loaded into a new picture kept in *pictures (a process-wide store
-// when null). False, with the object unchanged, when the file cannot be found or read as an
+// (regardless of case) or loaded into a new picture kept in pictures (whoever owns the object
+// keeps the store as long). False, with the object unchanged, when the file cannot be found or read as an
 // LWOB object; *error then gets "<path>: <reason>". A texture that fails to load is not a
 // failure: the object keeps an empty picture and no coordinates are built. An image map whose
 // projection would divide by a size that is zero or not finite (planar: the two sizes across
 // its axis; cubic: all three) is no map: no image is loaded and the object stays untextured.
-bool readObjectFile(SceneObject& object, const std::string& path, std::string* error = nullptr,
-                    PictureStore* pictures = nullptr);
+bool readObjectFile(SceneObject& object, const std::string& path, std::string* error,
+                    PictureStore& pictures);
 
 // Reads only smoothing, outline and transparency of the first surface; changes nothing else.
 // A file without a surface leaves all three. False as readObjectFile.

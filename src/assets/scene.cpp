@@ -1,42 +1,12 @@
 // The scene record, its render lists and light list, ownership, and key sharing.
 #include "assets/scene.h"
 
-#include "overlay/picture.h"
-
-void RenderList::appendObject(SceneObject* object) {
-    object->next = nullptr;
-    if (tail)
-        tail->next = object;
-    else
-        head = object;
-    tail = object;
-}
+#include "pictures/picture.h"
 
 SceneObject* RenderList::findObject(const std::string& wanted) const {
-    for (SceneObject* object = head; object; object = object->next)
-        if (!object->surfaceName.empty() && object->surfaceName == wanted) return object;
-    return nullptr;
-}
-
-int32_t RenderList::size() const {
-    int32_t count = 0;
-    for (const SceneObject* object = head; object; object = object->next) ++count;
-    return count;
-}
-
-void LightList::append(Light* light) {
-    light->next = nullptr;
-    if (tail)
-        tail->next = light;
-    else
-        head = light;
-    tail = light;
-}
-
-int32_t LightList::size() const {
-    int32_t count = 0;
-    for (const Light* light = head; light; light = light->next) ++count;
-    return count;
+    return findFirst([&](const SceneObject& object) {
+        return !object.surfaceName.empty() && object.surfaceName == wanted;
+    });
 }
 
 Scene::Scene() = default;
@@ -60,11 +30,6 @@ Light* Scene::adoptLight(std::unique_ptr<Light> light) {
     return ownedLights_.back().get();
 }
 
-Picture* Scene::adoptPicture(std::unique_ptr<Picture> picture) {
-    ownedPictures_.push_back(std::move(picture));
-    return ownedPictures_.back().get();
-}
-
 // Pairing is by position only: both scenes are expected to come from files with the same
 // objects, surface settings and lights in the same order. Target items beyond the source's
 // keep their own keys.
@@ -76,7 +41,7 @@ void Scene::adoptKeys(const Scene& source) {
         for (; from; from = from->next) {
             if (!to) {
                 to = adoptObject(std::make_unique<SceneObject>());
-                targetList.appendObject(to);
+                targetList.append(to);
             }
             to->keyCount = from->keyCount;
             to->keys = from->keys;

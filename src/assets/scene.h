@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "geometry/camera.h"
+#include "geometry/lens_flare.h"
 #include "geometry/light.h"
 #include "geometry/scene_object.h"
 #include "geometry/vec3.h"
+#include "util/intrusive_list.h"
 
 namespace display {
 class Device;
@@ -33,12 +35,10 @@ class VertexBatch;
 constexpr int kRenderListCount = 5;
 
 // A singly linked list of objects (through SceneObject::next) plus the settings the scene
-// pass copies into each object before drawing it. Only head and tail persist; the settings
-// are rewritten every frame.
-class RenderList {
+// pass copies into each object before drawing it. Only the links persist; the settings are
+// rewritten every frame.
+class RenderList : public IntrusiveList<SceneObject> {
 public:
-    SceneObject* head = nullptr;
-    SceneObject* tail = nullptr;
     int32_t screenHeight = 0;
     int32_t screenWidth = 0;
     const Colour* ambient = nullptr;
@@ -51,22 +51,13 @@ public:
     display::Surface* probeSurface = nullptr;
     bool slowFlares = false;
 
-    // Links object after tail (its next becomes null).
-    void appendObject(SceneObject* object);
     // The first object whose surfaceName equals name exactly; objects with no surface name
     // never match. Null when none does.
     SceneObject* findObject(const std::string& name) const;
-    int32_t size() const;
 };
 
 // The lights of a scene in file order, linked through Light::next.
-struct LightList {
-    Light* head = nullptr;
-    Light* tail = nullptr;
-
-    void append(Light* light);
-    int32_t size() const;
-};
+using LightList = IntrusiveList<Light>;
 
 // What the scene reader loaded for one "LoadObject" line, in file order (for diagnostics and
 // the inspect command; it owns nothing).
@@ -112,6 +103,9 @@ public:
     display::Surface* probeSurface = nullptr;
     PictureRegistry* pictureList = nullptr;
     bool slowFlares = false;
+    // The clock the scene's lens flares fade by: the scene's own steady clock unless the
+    // show gives it one. Not owned.
+    FlareClock* flareClock = &ownFlareClock_;
 
     std::vector<LoadedObjectRecord> loadedObjects;
     std::vector<LoadedLightRecord> loadedLights;
@@ -128,18 +122,15 @@ public:
     // lights when source has more.
     void adoptKeys(const Scene& source);
 
-    // Draws the scene at a scene time (defined with the scene render pass).
-    void renderScene(double time);
-
     // The list an object belongs to by its surface settings (1..5).
     static int renderListFor(const SceneObject& object);
 
-    // Ownership: every object, light and picture the readers or adoptKeys created.
+    // Ownership: every object and light the readers or adoptKeys created.
     SceneObject* adoptObject(std::unique_ptr<SceneObject> object);
     Light* adoptLight(std::unique_ptr<Light> light);
-    Picture* adoptPicture(std::unique_ptr<Picture> picture);
 
 private:
+    SteadyFlareClock ownFlareClock_;
     std::vector<std::unique_ptr<SceneObject>> ownedObjects_;
     std::vector<std::unique_ptr<Light>> ownedLights_;
     std::vector<std::unique_ptr<Picture>> ownedPictures_;

@@ -16,9 +16,9 @@
 #include "assets/object_reader.h"
 #include "assets/scene.h"
 #include "assets/scene_text.h"
-#include "overlay/picture.h"
+#include "geometry/lens_flare.h"
+#include "pictures/picture.h"
 #include "platform/files/files.h"
-#include "render/lens_flare.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ private:
         } else {
             object->device = scene_.device;
             object->pictureList = scene_.pictureList;
-            if (!readObjectFile(*object, resolved, &objectError, &pictures_))
+            if (!readObjectFile(*object, resolved, &objectError, pictures_))
                 return fail("object " + objectError);
         }
         if (!readMotion("ObjectMotion", {"LoadObject", "AddNullObject", "AmbientColor"},
@@ -234,7 +234,7 @@ private:
         if (!keysOnly_) object->computeExtents();
         const int list = Scene::renderListFor(*object);
         SceneObject* kept = scene_.adoptObject(std::move(object));
-        scene_.renderLists[list - 1].appendObject(kept);
+        scene_.renderLists[list - 1].append(kept);
         scene_.loadedObjects.push_back({written, resolved, kept, list});
         return true;
     }
@@ -339,7 +339,7 @@ private:
         flare->keys = std::move(keys);
         flare->keyCount = light.keyCount;
         SceneObject* kept = scene_.adoptObject(std::move(flare));
-        scene_.renderLists[0].appendObject(kept);
+        scene_.renderLists[0].append(kept);
         return kept;
     }
 

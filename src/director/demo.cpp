@@ -23,21 +23,6 @@ std::string withCarriageReturns(const std::string& text) {
 
 }  // namespace
 
-void SceneRegistry::append(Scene* scene) {
-    scene->next = nullptr;
-    if (tail)
-        tail->next = scene;
-    else
-        head = scene;
-    tail = scene;
-}
-
-Scene* SceneRegistry::find(const std::string& name) const {
-    for (Scene* scene = head; scene; scene = scene->next)
-        if (scene->name == name) return scene;
-    return nullptr;
-}
-
 Demo::Demo() : script(builtInScript()) {
     auto scroll = std::make_unique<TextEntry>("skrol");
     scroll->text = builtInScrollText();

@@ -14,17 +14,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/show.h"
 #include "assets/scene.h"
-#include "director/event_list.h"
 #include "director/script_findings.h"
 #include "director/text_entry.h"
 #include "director/timeline_events.h"
 #include "overlay/crossfade_target.h"
 #include "overlay/fade_drawer.h"
-#include "overlay/picture.h"
 #include "overlay/render_picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
+#include "stage/show.h"
+#include "util/event_list.h"
 
 class MusicPlayer;
 class SystemFont;
@@ -38,13 +38,11 @@ class Window;
 }
 
 // The scene registry: scenes and key sets in load order, linked through Scene::next.
-struct SceneRegistry {
-    Scene* head = nullptr;
-    Scene* tail = nullptr;
-
-    void append(Scene* scene);
+struct SceneRegistry : IntrusiveList<Scene> {
     // The first scene whose name equals name (with case), or null.
-    Scene* find(const std::string& name) const;
+    Scene* find(const std::string& name) const {
+        return findFirst([&](const Scene& scene) { return scene.name == name; });
+    }
 };
 
 class Demo : public Show {
@@ -137,6 +135,9 @@ public:
     VertexBatch* primaryBatch = nullptr;
     VertexBatch* secondaryBatch = nullptr;
     windowing::Window* window = nullptr;
+    // The clock every loaded scene's lens flares fade by; null leaves each scene its own
+    // steady clock. Not owned; set before init.
+    FlareClock* flareClock = nullptr;
 
     // 2D effects: the crossfade's off-screen target, the full-screen fade, and what the
     // render-into-picture pictures share (their depth surface and how they are filled).

@@ -11,6 +11,7 @@
 #include "director/demo.h"
 #include "director/music_player.h"
 #include "overlay/key_map.h"
+#include "render/scene_pass.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ void Demo::drawCrossfade(double time, Scene* sceneA, const PlaySceneEvent& ps, C
     if (sceneA && alpha <= 254 && crossfadeTarget.texture)
         crossfadeTarget.draw(*sceneA, sceneTimeAt(ps, time), *sceneB, timeB, alpha);
     else
-        sceneB->renderScene(timeB);
+        renderScene(*sceneB, timeB);
 }
 
 // A key switch while a crossfade runs acts on the crossfade's new scene. Its own keys are
@@ -249,7 +250,7 @@ void Demo::drawPlainScene(double time, Scene* sceneA, const PlaySceneEvent& ps,
             sk->applied = true;
         }
     }
-    sceneA->renderScene(sceneTimeAt(ps, time));
+    renderScene(*sceneA, sceneTimeAt(ps, time));
 }
 
 void Demo::drawPictureLayers(double time) {

@@ -3,7 +3,7 @@
 // the screen, sliding from the left edge towards the middle and brightening as it grows.
 #include <cstdio>
 
-#include "app/screen_vertex.h"
+#include "platform/display/screen_vertex.h"
 #include "director/demo.h"
 #include "overlay/system_font.h"
 

@@ -246,6 +246,7 @@ bool Demo::loadScene(const ResourceLine& line) {
     scene->probeSurface = probeSurface;
     scene->device = device;
     scene->pictureList = &pictures;
+    if (flareClock) scene->flareClock = flareClock;
     std::string error;
     if (!scene->readSceneFile(line.path, &error))
         return fail(line, error.empty() ? files::normalizeSlashes(line.path) + ": cannot be read"

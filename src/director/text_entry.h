@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "director/event_list.h"
+#include "util/event_list.h"
 
 class TextEntry : public TimelineEvent {
 public:

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "director/event_list.h"
+#include "util/event_list.h"
 
 // "playscene": from `start` on, the scene may be the current scene; its scene time at frame
 // time t is (t - start) * speed + offset.

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 
 namespace {
 

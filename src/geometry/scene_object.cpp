@@ -23,17 +23,17 @@ bool validIndex(size_t count, int32_t index) { return index >= 0 && static_cast<
 }  // namespace
 
 void SceneObject::buildMatrices() {
+    buildRotation(pitch, heading, bank, rotation);
+    const Camera noCamera;
+    buildCameraMatrices(camera ? *camera : noCamera, 1.0);
+}
+
+void SceneObject::buildCameraMatrices(const Camera& eye, double scaleFactor) {
     const double halfWidth = static_cast<double>(screenWidth / 2 - 1);
     const double halfHeight = static_cast<double>(screenHeight / 2 - 1);
 
-    buildRotation(pitch, heading, bank, rotation);
-
-    const Vec3 cameraPosition = camera ? camera->position : Vec3{};
-    cameraOffset = position - cameraPosition;
-    if (camera)
-        buildInverseRotation(camera->pitch, camera->heading, camera->bank, viewRotation);
-    else
-        buildInverseRotation(0.0, 0.0, 0.0, viewRotation);
+    cameraOffset = position - eye.position;
+    buildInverseRotation(eye.pitch, eye.heading, eye.bank, viewRotation);
 
     double model[4][3];
     for (int r = 0; r < 3; ++r)
@@ -42,11 +42,11 @@ void SceneObject::buildMatrices() {
     model[3][1] = cameraOffset.y;
     model[3][2] = cameraOffset.z;
     multiplyMatrices(&model[0][0], &viewRotation[0][0], &toCamera[0][0], 4, 3, 3);
-    const double axisScale[3] = {scale.x, scale.y, scale.z};
+    const double axisScale[3] = {scale.x * scaleFactor, scale.y * scaleFactor, scale.z * scaleFactor};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) toCamera[r][c] *= axisScale[r];
 
-    const double focal = camera ? camera->zoom : 0.0;
+    const double focal = eye.zoom;
     for (auto& row : projection)
         for (double& element : row) element = 0.0;
     projection[0][0] = (screenWidth * 0.0015625) / (screenHeight * 0.0020833333333333333);

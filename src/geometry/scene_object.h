@@ -42,6 +42,10 @@ public:
     // Builds rotation, cameraOffset, viewRotation, toCamera and projection from the screen
     // size, the camera, position, angles and scale.
     virtual void buildMatrices();
+    // With rotation set: cameraOffset, viewRotation and toCamera (the model-to-camera matrix,
+    // its rows scaled by scale x scaleFactor) for the camera eye, and projection for the
+    // screen size and the camera's focal length.
+    void buildCameraMatrices(const Camera& eye, double scaleFactor);
     // Adds one light's contribution at a camera-space vertex with the given normal, then
     // clamps every channel at 1.0.
     virtual void lightVertex(const Vec3& cameraVertex, Colour& colour, const Vec3& normal,
@@ -49,24 +53,6 @@ public:
     // Adds one light's contribution by distance alone; the normal is ignored.
     virtual void lightVertexNoNormal(const Vec3& cameraVertex, Colour& colour,
                                      const Vec3& normal, const Light& light);
-    // Draws a textured object: binds the texture, emits the faceted triangles, flushes the
-    // triangle batch and unbinds the texture. lights is the scene's light list (may be null).
-    virtual void draw(const Light* lights);
-
-    // The other draw routines (render/draw_*.cpp). All take the scene's light list.
-    // Untextured, flat-lit per polygon, back faces rejected; triangles left in triangleBatch.
-    void drawFaceted(const Light* lights);
-    // Untextured, lit per vertex from black, screen-winding culling; left in triangleBatch.
-    void drawSmooth(const Light* lights);
-    // Textured, lit per vertex from ambient, screen-winding culling; flushes itself.
-    void drawSmoothTextured(const Light* lights);
-    // Polygon edges as lines into triangleBatch (flushed as lines by the caller).
-    void drawWireframe(const Light* lights);
-    // Untextured, double-sided triangles into triangleBatch plus their edges into lineBatch.
-    void drawOutlined(const Light* lights);
-    // Textured double-sided triangles plus edges; flushes both batches itself.
-    void drawOutlinedTextured(const Light* lights);
-
     // Geometry.
     void transformToCamera();
     void projectAll();

@@ -1,7 +1,8 @@
 #include "overlay/crossfade_target.h"
 
-#include "app/vertex_batch.h"
 #include "assets/scene.h"
+#include "platform/display/vertex_batch.h"
+#include "render/scene_pass.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void renderIntoTexture(display::Device& device, display::Surface* textureSurface
     device.getRenderTarget(&previousTarget);
     device.getDepthStencilSurface(&previousDepth);
     device.setRenderTarget(textureSurface, depthSurface);
-    scene.renderScene(time);
+    renderScene(scene, time);
     device.setRenderTarget(previousTarget, previousDepth);
 }
 
@@ -60,7 +61,7 @@ bool CrossfadeTarget::prepare() {
 }
 
 void CrossfadeTarget::draw(Scene& a, double timeA, Scene& b, double timeB, int32_t alpha) {
-    b.renderScene(timeB);
+    renderScene(b, timeB);
     if (alpha > 254 || !texture || !device || !batch) return;
 
     display::Surface* textureSurface = nullptr;
@@ -75,7 +76,7 @@ void CrossfadeTarget::draw(Scene& a, double timeA, Scene& b, double timeB, int32
         display::Surface* backBuffer = nullptr;
         device->getRenderTarget(&backBuffer);
         device->copyRects(backBuffer, nullptr, 0, textureSurface, nullptr);
-        a.renderScene(timeA);
+        renderScene(a, timeA);
         transparency = 255 - alpha;
     }
 

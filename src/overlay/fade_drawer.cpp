@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
 #include "platform/display/device.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/files/files.h"
 
 namespace {

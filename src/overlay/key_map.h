@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "director/event_list.h"
+#include "util/event_list.h"
 
 class Picture;
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "assets/scene.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
+#include "render/scene_pass.h"
 
 bool createRenderPicture(RenderPictureState& state, Picture& picture) {
     display::Device* device = state.device;
@@ -52,12 +53,12 @@ void renderIntoPicture(RenderPictureState& state, Picture& picture, Scene& scene
         display::Surface* previousDepth = nullptr;
         device->getDepthStencilSurface(&previousDepth);
         device->setRenderTarget(pictureSurface, state.pictureDepth);
-        scene.renderScene(sceneTime);
+        renderScene(scene, sceneTime);
         device->setRenderTarget(previousTarget, previousDepth);
     } else if (previousTarget) {
         // The scene lands in the back buffer's top-left 512 x 512 pixels; only that part
         // (as much of it as the back buffer has) belongs in the picture.
-        scene.renderScene(sceneTime);
+        renderScene(scene, sceneTime);
         const display::Rect drawn{0, 0, std::min(kRenderPictureSize, previousTarget->width()),
                                   std::min(kRenderPictureSize, previousTarget->height())};
         const display::Point origin{0, 0};

@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-#include "app/main_loop.h"
+#include "stage/main_loop.h"
 #include "platform/audio/audio.h"
 #include "platform/files/files.h"
 #include "platform/window/window.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/display_settings.h"
-#include "app/show.h"
+#include "stage/display_settings.h"
+#include "stage/show.h"
 #include "director/demo.h"
 #include "platform/files/file_watch.h"
 #include "platform/window/clock.h"
 #include "platform/window/message.h"
-#include "preview/show_stage.h"
+#include "stage/show_stage.h"
 #include "preview/time_overlay.h"
 
 namespace windowing {

@@ -1,7 +1,8 @@
 // Faceted drawing of opaque and transparent objects: one face normal per polygon, back faces
 // rejected in camera space, corners lit at their own positions (clip points included).
+#include "render/draw_object.h"
 #include "render/draw_styles.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 
 namespace draw_pipeline {
 
@@ -48,12 +49,12 @@ void drawFacetedPolygons(SceneObject& object, const Light* lights) {
 }  // namespace
 }  // namespace draw_pipeline
 
-void SceneObject::drawFaceted(const Light* lights) {
-    draw_pipeline::drawFacetedPolygons<false>(*this, lights);
+void drawFaceted(SceneObject& object, const Light* lights) {
+    draw_pipeline::drawFacetedPolygons<false>(object, lights);
 }
 
-void SceneObject::draw(const Light* lights) {
-    draw_pipeline::bindObjectTexture(*this);
-    draw_pipeline::drawFacetedPolygons<true>(*this, lights);
-    draw_pipeline::finishTexturedTriangles(*this);
+void drawFacetedTextured(SceneObject& object, const Light* lights) {
+    draw_pipeline::bindObjectTexture(object);
+    draw_pipeline::drawFacetedPolygons<true>(object, lights);
+    draw_pipeline::finishTexturedTriangles(object);
 }

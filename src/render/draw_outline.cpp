@@ -2,6 +2,7 @@
 // double-sided filled triangles with their edges of transparent outline objects.
 #include <algorithm>
 
+#include "render/draw_object.h"
 #include "render/draw_styles.h"
 
 namespace draw_pipeline {
@@ -52,42 +53,42 @@ void drawOutlinedPolygons(SceneObject& object, const Light* lights) {
 }  // namespace
 }  // namespace draw_pipeline
 
-void SceneObject::drawWireframe(const Light* lights) {
+void drawWireframe(SceneObject& object, const Light* lights) {
     using namespace draw_pipeline;
-    lightWholeObject(*this, lights, true);
+    lightWholeObject(object, lights, true);
     PrimitiveContext context;
-    startContext(*this, context);
+    startContext(object, context);
     WireframeStyle style;
-    const size_t total = polygonTotal(*this);
+    const size_t total = polygonTotal(object);
     for (size_t p = 0; p < total; ++p) {
-        Polygon& polygon = polygons[p];
+        Polygon& polygon = object.polygons[p];
         if (polygon.isLine()) {
-            drawLinePolygon(*this, polygon, context);
+            drawLinePolygon(object, polygon, context);
             continue;
         }
-        if (!isDrawableTriangle(*this, polygon)) continue;
-        const int behind = cullPolygon(*this, polygon, true);
+        if (!isDrawableTriangle(object, polygon)) continue;
+        const int behind = cullPolygon(object, polygon, true);
         if (behind < 0) continue;
         context.colour = polygon.colour;
         if (behind == 0) {
-            pointAtObjectCorners(*this, polygon, context);
+            pointAtObjectCorners(object, polygon, context);
             style.emit(context, ClipPiece::Whole, 0, 1, 2);
         } else {
-            drawNearClipped(*this, polygon, behind, context, style);
+            drawNearClipped(object, polygon, behind, context, style);
         }
     }
 }
 
-void SceneObject::drawOutlined(const Light* lights) {
-    draw_pipeline::drawOutlinedPolygons<false>(*this, lights);
+void drawOutlined(SceneObject& object, const Light* lights) {
+    draw_pipeline::drawOutlinedPolygons<false>(object, lights);
 }
 
-void SceneObject::drawOutlinedTextured(const Light* lights) {
-    draw_pipeline::bindObjectTexture(*this);
-    draw_pipeline::drawOutlinedPolygons<true>(*this, lights);
-    draw_pipeline::finishTexturedTriangles(*this);
-    if (lineBatch) {
-        lineBatch->flushLines(device);
-        lineBatch->count = 0;
+void drawOutlinedTextured(SceneObject& object, const Light* lights) {
+    draw_pipeline::bindObjectTexture(object);
+    draw_pipeline::drawOutlinedPolygons<true>(object, lights);
+    draw_pipeline::finishTexturedTriangles(object);
+    if (object.lineBatch) {
+        object.lineBatch->flushLines(object.device);
+        object.lineBatch->count = 0;
     }
 }

@@ -6,7 +6,7 @@
 // (a filled triangle, its edges, or both).
 #pragma once
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
 #include "geometry/scene_object.h"
 

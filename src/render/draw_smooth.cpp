@@ -1,5 +1,6 @@
 // Smooth (Gouraud) drawing: every vertex lit once per call with its summed normal; clip
 // points interpolate colours; each emitted triangle is culled by its winding on screen.
+#include "render/draw_object.h"
 #include "render/draw_styles.h"
 
 namespace draw_pipeline {
@@ -29,15 +30,15 @@ void drawSmoothPolygons(SceneObject& object) {
 }  // namespace
 }  // namespace draw_pipeline
 
-void SceneObject::drawSmooth(const Light* lights) {
+void drawSmooth(SceneObject& object, const Light* lights) {
     // Untextured smooth objects start from black: the ambient light never reaches them.
-    draw_pipeline::lightWholeObject(*this, lights, false);
-    draw_pipeline::drawSmoothPolygons<false>(*this);
+    draw_pipeline::lightWholeObject(object, lights, false);
+    draw_pipeline::drawSmoothPolygons<false>(object);
 }
 
-void SceneObject::drawSmoothTextured(const Light* lights) {
-    draw_pipeline::lightWholeObject(*this, lights, true);
-    draw_pipeline::bindObjectTexture(*this);
-    draw_pipeline::drawSmoothPolygons<true>(*this);
-    draw_pipeline::finishTexturedTriangles(*this);
+void drawSmoothTextured(SceneObject& object, const Light* lights) {
+    draw_pipeline::lightWholeObject(object, lights, true);
+    draw_pipeline::bindObjectTexture(object);
+    draw_pipeline::drawSmoothPolygons<true>(object);
+    draw_pipeline::finishTexturedTriangles(object);
 }

@@ -4,11 +4,13 @@
 
 #include <cmath>
 
-#include "app/vertex_batch.h"
 #include "assets/motion.h"
 #include "assets/scene.h"
+#include "geometry/lens_flare.h"
 #include "platform/display/device.h"
-#include "render/lens_flare.h"
+#include "platform/display/vertex_batch.h"
+#include "render/draw_object.h"
+#include "render/flare_drawing.h"
 
 namespace {
 
@@ -89,20 +91,23 @@ void endAdditive(display::Device& device) {
 }
 
 // The faceted passes of lists 1 and 4: untextured objects, one flush, then the textured
-// objects through their own draw (the textured faceted routine, or a lens flare's).
+// objects (by the textured faceted routine, or as a lens flare).
 void drawFacetedList(Scene& scene, RenderList& list, bool withFlares) {
     const Light* lights = scene.lights.head;
     for (SceneObject* object = list.head; object; object = object->next) {
         if (object->texture) continue;
         copyDrawSettings(list, *object);
-        object->drawFaceted(lights);
+        drawFaceted(*object, lights);
     }
     flushTriangles(list);
     for (SceneObject* object = list.head; object; object = object->next) {
         if (!object->texture) continue;
         copyDrawSettings(list, *object);
         if (withFlares) copyFlareSettings(list, *object);
-        object->draw(lights);
+        if (object->kind() == 1)
+            drawLensFlare(static_cast<LensFlare&>(*object));
+        else
+            drawFacetedTextured(*object, lights);
     }
 }
 
@@ -111,13 +116,13 @@ void drawSmoothList(Scene& scene, RenderList& list) {
     for (SceneObject* object = list.head; object; object = object->next) {
         if (object->texture) continue;
         copyDrawSettings(list, *object);
-        object->drawSmooth(lights);
+        drawSmooth(*object, lights);
     }
     flushTriangles(list);
     for (SceneObject* object = list.head; object; object = object->next) {
         if (!object->texture) continue;
         copyDrawSettings(list, *object);
-        object->drawSmoothTextured(lights);
+        drawSmoothTextured(*object, lights);
     }
 }
 
@@ -126,7 +131,7 @@ void drawWireframeList(Scene& scene, RenderList& list) {
     const Light* lights = scene.lights.head;
     for (SceneObject* object = list.head; object; object = object->next) {
         copyDrawSettings(list, *object);
-        object->drawWireframe(lights);
+        drawWireframe(*object, lights);
     }
     flushLines(*list.triangleBatch, list.device);
 }
@@ -141,14 +146,14 @@ void drawOutlinedList(Scene& scene, RenderList& list) {
     for (SceneObject* object = list.head; object; object = object->next) {
         if (object->texture) continue;
         copyOutlineSettings(*object);
-        object->drawOutlined(lights);
+        drawOutlined(*object, lights);
     }
     flushTriangles(list);
     if (list.lineBatch) flushLines(*list.lineBatch, list.device);
     for (SceneObject* object = list.head; object; object = object->next) {
         if (!object->texture) continue;
         copyOutlineSettings(*object);
-        object->drawOutlinedTextured(lights);
+        drawOutlinedTextured(*object, lights);
     }
 }
 
@@ -178,6 +183,7 @@ void moveAndProjectScene(Scene& scene, double wrappedTime) {
         for (SceneObject* object = list.head; object; object = object->next) {
             object->screenWidth = list.screenWidth;
             object->screenHeight = list.screenHeight;
+            if (object->kind() == 1) static_cast<LensFlare&>(*object).clock = scene.flareClock;
             object->buildMatrices();
             object->transformToCamera();
             object->projectAll();
@@ -214,17 +220,18 @@ void drawRenderLists(Scene& scene) {
     endAdditive(device);
 }
 
-void Scene::renderScene(double time) {
-    sceneTime = time;
-    if (!device || !primaryBatch || !secondaryBatch) return;
+void renderScene(Scene& scene, double time) {
+    scene.sceneTime = time;
+    display::Device* device = scene.device;
+    if (!device || !scene.primaryBatch || !scene.secondaryBatch) return;
 
-    device->clear(display::kClearTarget | display::kClearZBuffer, fogColour, 1.0f, 0);
-    const double wrapped = wrapSceneTime(time, lastFrame);
-    if (fogRange != 0.0) {
+    device->clear(display::kClearTarget | display::kClearZBuffer, scene.fogColour, 1.0f, 0);
+    const double wrapped = wrapSceneTime(time, scene.lastFrame);
+    if (scene.fogRange != 0.0) {
         device->setRenderState(RenderState::FogEnable, 1);
-        device->setRenderState(RenderState::FogColor, fogColour);
+        device->setRenderState(RenderState::FogColor, scene.fogColour);
     }
-    moveAndProjectScene(*this, wrapped);
-    drawRenderLists(*this);
+    moveAndProjectScene(scene, wrapped);
+    drawRenderLists(scene);
     device->setRenderState(RenderState::FogEnable, 0);
 }

@@ -1,10 +1,15 @@
-// The scene pass in its stages. Scene::renderScene runs them all; they are separate so
-// that each can be measured on its own.
+// The scene pass: renderScene draws a scene at a scene time; its stages are separate so that
+// each can be measured on its own.
 #pragma once
 
 #include <cstdint>
 
 class Scene;
+
+// Draws the scene at a scene time into the device's current target: clears to the fog
+// colour, moves and projects everything, and draws the five render lists. Lens flares fade by
+// the scene's flare clock. Nothing happens without a device or both batches.
+void renderScene(Scene& scene, double time);
 
 // The time at which the animation is shown: a time beyond lastFrame wraps back into
 // (0, lastFrame], so a whole number of loops shows lastFrame, not 0. Times at or below

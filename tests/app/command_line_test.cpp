@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/display_settings.h"
+#include "stage/display_settings.h"
 
 namespace {
 

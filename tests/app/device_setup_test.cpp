@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/device_setup.h"
 #include "platform/display/device.h"
+#include "stage/show_stage.h"
 
 namespace {
 
@@ -9,8 +9,14 @@ using display::Format;
 using display::RenderState;
 using display::TextureStageState;
 
+// A stage made as the player makes one without a window (the desktop taken as X8R8G8B8).
 struct DeviceFixture : ::testing::Test {
-    void TearDown() override { releaseDevice(); }
+    std::unique_ptr<ShowStage> stage;
+
+    bool make(const DisplaySettings& settings = {}) {
+        stage = ShowStage::create(settings, Format::X8R8G8B8);
+        return stage != nullptr;
+    }
 };
 
 TEST_F(DeviceFixture, BackBufferAndDepthFormatsFollowTheSettings) {
@@ -32,12 +38,12 @@ TEST_F(DeviceFixture, BackBufferAndDepthFormatsFollowTheSettings) {
         DisplaySettings settings;
         settings.fullscreen = c.fullscreen;
         settings.bitsPerPixel = c.bitsPerPixel;
-        ASSERT_EQ(createDevice(nullptr, settings), display::kOk) << c.name;
-        display::Device* device = currentDevice();
+        ASSERT_TRUE(make(settings)) << c.name;
+        display::Device* device = stage->device();
         ASSERT_NE(device, nullptr) << c.name;
         EXPECT_EQ(device->options().backBufferFormat, c.backBuffer) << c.name;
         EXPECT_EQ(device->options().depthFormat, c.depth) << c.name;
-        EXPECT_EQ(depthFormat, c.depth) << c.name;
+        EXPECT_EQ(deviceOptionsFor(settings, Format::X8R8G8B8).depthFormat, c.depth) << c.name;
         EXPECT_EQ(device->options().width, 640) << c.name;
         EXPECT_EQ(device->options().height, 480) << c.name;
         display::Surface* backBuffer = nullptr;
@@ -47,8 +53,8 @@ TEST_F(DeviceFixture, BackBufferAndDepthFormatsFollowTheSettings) {
 }
 
 TEST_F(DeviceFixture, DefaultStatesReadBackFromTheDevice) {
-    ASSERT_EQ(createDevice(nullptr), display::kOk);
-    display::Device& device = *currentDevice();
+    ASSERT_TRUE(make());
+    display::Device& device = *stage->device();
     EXPECT_EQ(device.renderState(RenderState::CullMode), static_cast<uint32_t>(display::Cull::None));
     EXPECT_EQ(device.renderState(RenderState::Lighting), 0u);
     EXPECT_EQ(device.renderState(RenderState::ZEnable), 1u);
@@ -70,8 +76,8 @@ TEST_F(DeviceFixture, DefaultStatesReadBackFromTheDevice) {
 }
 
 TEST_F(DeviceFixture, BothBatchesAreCreatedLockedWithTheirFullCapacity) {
-    ASSERT_EQ(createDevice(nullptr), display::kOk);
-    for (VertexBatch* batch : {&primaryBatch, &secondaryBatch}) {
+    ASSERT_TRUE(make());
+    for (VertexBatch* batch : {&stage->primaryBatch(), &stage->secondaryBatch()}) {
         EXPECT_EQ(batch->capacity, kBatchCapacity);
         EXPECT_EQ(batch->count, 0);
         ASSERT_NE(batch->vertexBuffer, nullptr);
@@ -79,25 +85,30 @@ TEST_F(DeviceFixture, BothBatchesAreCreatedLockedWithTheirFullCapacity) {
         EXPECT_TRUE(batch->isWritable());
         EXPECT_EQ(batch->vertexBuffer->length(), 12000u * sizeof(ScreenVertex));
     }
-    EXPECT_NE(primaryBatch.vertexBuffer, secondaryBatch.vertexBuffer);
+    EXPECT_NE(stage->primaryBatch().vertexBuffer, stage->secondaryBatch().vertexBuffer);
+    const ShowSurroundings surroundings = stage->surroundings(nullptr);
+    EXPECT_EQ(surroundings.device, stage->device());
+    EXPECT_EQ(surroundings.primaryBatch, &stage->primaryBatch());
+    EXPECT_EQ(surroundings.secondaryBatch, &stage->secondaryBatch());
 }
 
-TEST_F(DeviceFixture, ReleaseLeavesNothingToWriteThrough) {
-    ASSERT_EQ(createDevice(nullptr), display::kOk);
-    releaseDevice();
-    EXPECT_EQ(currentDevice(), nullptr);
-    for (VertexBatch* batch : {&primaryBatch, &secondaryBatch}) {
-        EXPECT_EQ(batch->vertexBuffer, nullptr);
-        EXPECT_FALSE(batch->isWritable());
+TEST(VertexBatchRelease, LeavesNothingToWriteThrough) {
+    display::Device device{display::DeviceOptions{}};
+    VertexBatch batch;
+    batch.capacity = kBatchCapacity;
+    ASSERT_TRUE(batch.create(&device));
+    batch.release();
+    EXPECT_EQ(batch.vertexBuffer, nullptr);
+    EXPECT_FALSE(batch.isWritable());
+}
+
+TEST_F(DeviceFixture, ABackBufferWithoutPixelsMakesNoStage) {
+    for (const auto [width, height] : {std::pair{0, 480}, std::pair{640, 0}}) {
+        DisplaySettings settings;
+        settings.width = width;
+        settings.height = height;
+        EXPECT_FALSE(make(settings)) << width << "x" << height;
     }
-}
-
-TEST_F(DeviceFixture, ABackBufferWithoutPixelsFailsAndLeavesNothingBehind) {
-    DisplaySettings settings;
-    settings.width = 0;
-    EXPECT_EQ(createDevice(nullptr, settings), display::kFail);
-    EXPECT_EQ(currentDevice(), nullptr);
-    EXPECT_FALSE(primaryBatch.isWritable());
 }
 
 // Batches on a device of their own, drawn vertices counted by the device.

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/main_loop.h"
+#include "stage/main_loop.h"
 #include "platform/display/device.h"
 #include "platform/window/clock.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "lwob_writer.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 
 class AssetsTest : public ::testing::Test {

@@ -8,7 +8,7 @@
 
 #include "assets/object_reader.h"
 #include "assets/scene.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 #include "platform/files/files.h"
 
@@ -101,7 +101,7 @@ TEST_F(LightWaveFixtures, CylindricalMapLoadsNothingAndMapsNothing) {
     object.pictureList = &registry;
     PictureStore pictures;
     ASSERT_TRUE(readObjectFile(object, (root / "assimp/LWOB/MappingModes/bluewithcylindrictexz.lwo").string(),
-                               nullptr, &pictures));
+                               nullptr, pictures));
     EXPECT_EQ(object.polygonCount, 12);
     ASSERT_NE(object.texture, nullptr);  // the absolute Windows image path is not found here
     EXPECT_EQ(object.texture->texture, nullptr);

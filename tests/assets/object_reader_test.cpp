@@ -73,7 +73,7 @@ protected:
         object->camera = &camera;
         object->device = device.get();
         object->pictureList = &registry;
-        if (!readObjectFile(*object, name, error, &pictures)) return nullptr;
+        if (!readObjectFile(*object, name, error, pictures)) return nullptr;
         return object;
     }
 
@@ -294,10 +294,10 @@ TEST_F(ObjectReaderTest, RefusesWhatItCannotRead) {
     SceneObject object;
     object.surfaceName = "untouched";
     std::string error;
-    EXPECT_FALSE(readObjectFile(object, "bad.lwo", &error, &pictures));
+    EXPECT_FALSE(readObjectFile(object, "bad.lwo", &error, pictures));
     EXPECT_EQ(error, "bad.lwo: is a LWO2 object; only LWOB objects are read");
     EXPECT_EQ(object.surfaceName, "untouched");
-    EXPECT_FALSE(readObjectFile(object, "missing.lwo", &error, &pictures));
+    EXPECT_FALSE(readObjectFile(object, "missing.lwo", &error, pictures));
     EXPECT_EQ(error, "missing.lwo: not found");
     EXPECT_FALSE(readSurfaceSettings(object, "missing.lwo", &error));
 }

@@ -7,7 +7,7 @@
 #include "assets/motion.h"
 #include "assets/scene.h"
 #include "assets_fixture.h"
-#include "render/lens_flare.h"
+#include "geometry/lens_flare.h"
 
 using namespace lwobtest;
 

@@ -7,7 +7,7 @@
 #include "convert_fixture.h"
 #include "gltf.h"
 #include "lwob.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 
 namespace converttest {

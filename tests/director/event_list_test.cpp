@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "director/event_list.h"
+#include "util/event_list.h"
 #include "director/text_entry.h"
 #include "director/timeline_events.h"
 

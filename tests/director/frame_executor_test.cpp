@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "director_fixture.h"
+#include "support/director_fixture.h"
 #include "overlay/key_map.h"
 
 namespace {
@@ -230,15 +230,48 @@ TEST(FrameExecutor, PictureLayersInterpolateAndStayStillOnZeroSpans) {
     }
 }
 
+TEST(FrameExecutor, AddedLayersKeepTheBackgroundAndShownLayersCoverIt) {
+    // Over a red scene an opaque green picture covers the red when shown, and adds to it when
+    // added; the background is not black, so the two cannot look alike.
+    const struct {
+        const char* layer;
+        uint32_t inside;
+    } cases[] = {
+        {"showpic g 0 100 0.5 0.5 0.5 0.5 1\r\n", 0x00FF00},
+        {"addpic g 0 100 0.5 0.5 0.5 0.5 1\r\n", 0xFFFF00},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layer);
+        Show show(std::string("playscene red 0 1\r\n") + c.layer);
+        ASSERT_NE(show.addSolidPicture("g", 0xFF00FF00), nullptr);
+        show.frameAt(10.0);
+        EXPECT_EQ(show.pixel(320, 240) & 0xFFFFFF, c.inside);
+        EXPECT_EQ(show.pixel(20, 20) & 0xFFFFFF, kRed);
+    }
+}
+
 TEST(FrameExecutor, RotatedLayerAndDrawOrder) {
     // A quarter turn about the centre turns a wide strip into a tall one; the fade is on top.
-    Show show(
-        "playscene black 0 1\r\nshowpic g 0 100 0.5 0.5 1.0 0.1 1\r\n"
-        "rotatepic g 0 100 0.5 0.5 90 90\r\n");
-    ASSERT_NE(show.addSolidPicture("g", 0xFF00FF00), nullptr);
-    show.frameAt(10.0);
-    EXPECT_EQ(show.pixel(320, 50) & 0xFFFFFF, 0x00FF00u);
-    EXPECT_EQ(show.pixel(50, 240) & 0xFFFFFF, 0u);
+    const struct {
+        const char* name;
+        const char* rotations;
+        double time;
+        bool tall;
+    } cases[] = {
+        {"a quarter turn", "rotatepic g 0 100 0.5 0.5 90 90\r\n", 10.0, true},
+        {"a turn from 0 to 180 at its start", "rotatepic g 0 100 0.5 0.5 0 180\r\n", 0.0, false},
+        {"a turn from 0 to 180 half way", "rotatepic g 0 100 0.5 0.5 0 180\r\n", 50.0, true},
+        {"two eighth turns add up", "rotatepic g 0 100 0.5 0.5 45 45\r\nrotatepic g 0 100 0.5 0.5 45 45\r\n",
+         10.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show show(std::string("playscene black 0 1\r\nshowpic g 0 100 0.5 0.5 1.0 0.1 1\r\n") + c.rotations);
+        ASSERT_NE(show.addSolidPicture("g", 0xFF00FF00), nullptr);
+        show.frameAt(c.time);
+        EXPECT_EQ(show.pixel(320, 50) & 0xFFFFFF, c.tall ? 0x00FF00u : 0u);
+        EXPECT_EQ(show.pixel(50, 240) & 0xFFFFFF, c.tall ? 0u : 0x00FF00u);
+    }
 
     Show faded("playscene black 0 1\r\nshowpic g 0 100 0.5 0.5 1 1 1\r\nfadeto ff0000 0 0\r\n");
     ASSERT_NE(faded.addSolidPicture("g", 0xFF00FF00), nullptr);

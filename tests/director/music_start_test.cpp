@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "director/music_player.h"
-#include "director_fixture.h"
+#include "support/director_fixture.h"
 #include "platform/audio/audio.h"
 
 namespace {

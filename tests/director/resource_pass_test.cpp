@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "director_fixture.h"
+#include "support/director_fixture.h"
 #include "overlay/key_map.h"
 #include "show/script.h"
 
@@ -112,7 +112,7 @@ TEST(ResourcePass, PicturesFontsAndNamesWithCase) {
     EXPECT_EQ(stage.demo->findPicture("sheet"), nullptr);
     EXPECT_EQ(sheet->width, 640);
     EXPECT_EQ(sheet->height, 480);
-    EXPECT_EQ(sheet->batch, &primaryBatch);
+    EXPECT_EQ(sheet->batch, stage.surroundings.primaryBatch);
     EXPECT_EQ(stage.demo->pictures.count, 2);
     auto* keyMap = static_cast<KeyMap*>(stage.demo->keyMaps.findByName("fm"));
     ASSERT_NE(keyMap, nullptr);

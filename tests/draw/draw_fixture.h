@@ -7,9 +7,10 @@
 #include <array>
 #include <vector>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
 #include "geometry/scene_object.h"
+#include "render/draw_object.h"
 
 struct MemoryBatch {
     std::vector<ScreenVertex> storage;

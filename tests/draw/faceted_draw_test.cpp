@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "draw_fixture.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 
 namespace {
@@ -19,7 +19,7 @@ TEST_F(FacetedDraw, BackFacesAreRejectedWhateverTheTransparency) {
         triangles.batch.count = 0;
         object.transparency = transparency;
         setGeometry(kFacing, {{0, 2, 1}, {0, 1, 2}});
-        object.drawFaceted(nullptr);
+        drawFaceted(object, nullptr);
         ASSERT_EQ(triangles.count(), 3);  // the second polygon only
         expectVertexAt(triangles[1], screenOf(kFacing[1]));
         expectVertexAt(triangles[2], screenOf(kFacing[2]));
@@ -29,13 +29,13 @@ TEST_F(FacetedDraw, BackFacesAreRejectedWhateverTheTransparency) {
 TEST_F(FacetedDraw, DegenerateAndLinePolygonsAreSkipped) {
     setGeometry({{0, 0, 100}, {0, 10, 100}, {0, 20, 100}, {10, 0, 100}},
                 {{0, 1, 2}, {0, 1, -1}, {3, 3, 1}});
-    object.drawFaceted(nullptr);
+    drawFaceted(object, nullptr);
     EXPECT_EQ(triangles.count(), 0);
 }
 
 TEST_F(FacetedDraw, EmptyLightListGivesTheAmbientColour) {
     setGeometry(kFacing, {{0, 1, 2}});
-    object.drawFaceted(nullptr);
+    drawFaceted(object, nullptr);
     ASSERT_EQ(triangles.count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(triangles[i].diffuse, whiteTimes(ambient));
 }
@@ -47,7 +47,7 @@ TEST_F(FacetedDraw, SharedVertexTakesEachPolygonsFaceNormal) {
     light.cameraPosition = {-200, 0, 0};
     light.colour = {0.5, 0.5, 0.5};
     ambient = {0, 0, 0};
-    object.drawFaceted(&light);
+    drawFaceted(object, &light);
     ASSERT_EQ(triangles.count(), 6);
     // Vertex 0 is slot 0 of both triangles.
     expectVertexAt(triangles[0], screenOf({0, -10, 100}));
@@ -78,7 +78,7 @@ TEST_F(FacetedDraw, FarTestAgainstTheFogRange) {
         triangles.batch.count = 0;
         object.fogRange = c.fogRange;
         setGeometry({{0, 0, c.z0}, {0, 100, 1200}, {100, 0, 1500}}, {{0, 1, 2}});
-        object.drawFaceted(nullptr);
+        drawFaceted(object, nullptr);
         EXPECT_EQ(triangles.count(), c.count);
     }
 }
@@ -96,13 +96,13 @@ TEST_F(FacetedDraw, ScreenRejectionNeedsAllCornersBeyondOneEdge) {
         // Screen x = 319 + 6.4 x at z = 100.
         const double x = (c.leftmostX - 319) / 6.4;
         setGeometry({{x, 0, 100}, {x, 10, 100}, {x + 10, 0, 100}}, {{0, 1, 2}});
-        object.drawFaceted(nullptr);
+        drawFaceted(object, nullptr);
         EXPECT_EQ(triangles.count() > 0, c.drawn);
     }
     // Corners left of, right of and below the screen: not rejected, clipped by the emitter.
     triangles.batch.count = 0;
     setGeometry({{-100, 0, 100}, {0, -100, 100}, {100, 0, 100}}, {{0, 2, 1}});
-    object.drawFaceted(nullptr);
+    drawFaceted(object, nullptr);
     EXPECT_GT(triangles.count(), 0);
 }
 
@@ -111,7 +111,7 @@ const Vec3 kA{0, 0, 0.3}, kB{-1, 2, 10}, kC{2, -1, 10};
 
 TEST_F(FacetedDraw, OneCornerBehindGivesTwoTrianglesSharingTheClipPoint) {
     setGeometry({kA, kB, kC}, {{0, 1, 2}});
-    object.drawFaceted(nullptr);
+    drawFaceted(object, nullptr);
     ASSERT_EQ(triangles.count(), 6);
     const Vec3 qj = lerp(kA, kB, 0.2 / 9.7);
     const Vec3 qk = lerp(kA, kC, 0.2 / 9.7);
@@ -131,7 +131,7 @@ TEST_F(FacetedDraw, OneCornerBehindGivesTwoTrianglesSharingTheClipPoint) {
 TEST_F(FacetedDraw, TwoCornersBehindGiveOneTriangle) {
     const Vec3 front{0, 0, 10}, b{-0.01, 0.02, 0.3}, c{0.02, -0.01, 0.3};
     setGeometry({b, front, c}, {{1, 0, 2}});  // the front corner in slot 0
-    object.drawFaceted(nullptr);
+    drawFaceted(object, nullptr);
     ASSERT_EQ(triangles.count(), 3);
     const double t = 9.5 / 9.7;
     expectVertexAt(triangles[0], screenOf(front));
@@ -143,7 +143,7 @@ TEST_F(FacetedDraw, TwoCornersBehindGiveOneTriangle) {
 TEST_F(FacetedDraw, AllBehindOrOnThePlane) {
     setGeometry({{0, 0, 0.49}, {0, 1, 0.3}, {1, 0, 0.1}, {0, 0, 0.5}, {0, 1, 10}, {1, 0, 10}},
                 {{0, 1, 2}, {3, 4, 5}});
-    object.drawFaceted(nullptr);
+    drawFaceted(object, nullptr);
     // Nothing for the first; the second, with a corner exactly at 0.5, is drawn unclipped.
     ASSERT_EQ(triangles.count(), 3);
     EXPECT_FLOAT_EQ(triangles[0].z, 0.2f);
@@ -155,7 +155,7 @@ TEST_F(FacetedDraw, ClipCornerIsLitAtItsOwnPosition) {
     light.cameraPosition = {0, 0, 0};
     light.colour = {0.05, 0.05, 0.05};
     light.range = 10;  // strong falloff, so position matters
-    object.drawFaceted(&light);
+    drawFaceted(object, &light);
     ASSERT_EQ(triangles.count(), 6);
     Vec3 normal;
     object.faceNormal(object.polygons[0], normal);
@@ -212,7 +212,7 @@ TEST(TexturedFacetedDraw, BindsDrawsFlushesAndUnbinds) {
     object.projectAll();
 
     device.resetStats();
-    object.draw(nullptr);
+    drawFacetedTextured(object, nullptr);
     EXPECT_EQ(device.stats().drawCalls, 1u);
     EXPECT_EQ(device.stats().primitives, 2u);  // the front pair; the back pair faces away
     EXPECT_EQ(batch.count, 0);
@@ -230,7 +230,7 @@ TEST(TexturedFacetedDraw, BindsDrawsFlushesAndUnbinds) {
     empty.triangleBatch = &batch;
     empty.texture = &picture;
     device.resetStats();
-    empty.draw(nullptr);
+    drawFacetedTextured(empty, nullptr);
     EXPECT_EQ(device.stats().drawCalls, 0u);
     device.getTexture(0, &bound);
     EXPECT_EQ(bound, nullptr);

@@ -24,7 +24,7 @@ TEST_F(OutlineDraw, WireframeCubeDrawsEveryEdgeOfEveryTriangleBothSides) {
         {0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
         {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
     setGeometry(points, faces, 0x00FF00);
-    object.drawWireframe(nullptr);
+    drawWireframe(object, nullptr);
     // Twelve triangles, three lines each, front and back alike, shared edges twice.
     ASSERT_EQ(triangles.count(), 72);
     EXPECT_EQ(lines.count(), 0);
@@ -55,7 +55,7 @@ TEST_F(OutlineDraw, WireframeClippedAtTheNearPlaneDrawsNoLineAlongIt) {
         SCOPED_TRACE(c.name);
         triangles.batch.count = 0;
         setGeometry(c.points, {{0, 1, 2}});
-        object.drawWireframe(nullptr);
+        drawWireframe(object, nullptr);
         ASSERT_EQ(triangles.count(), 2 * c.lines);
         for (int i = 0; i < triangles.count(); i += 2)
             EXPECT_FALSE(isOnNearPlane(triangles[i], triangles[i + 1])) << "line " << i / 2;
@@ -65,7 +65,7 @@ TEST_F(OutlineDraw, WireframeClippedAtTheNearPlaneDrawsNoLineAlongIt) {
 TEST_F(OutlineDraw, WireframeTwoPointPolygons) {
     object.fogRange = 100;
     setGeometry({{0, 0, 150}, {30, 10, 200}, {0, 0, 0.4}}, {{0, 1, -1}, {0, 2, -1}}, 0xFF0000);
-    object.drawWireframe(nullptr);
+    drawWireframe(object, nullptr);
     // Beyond the fog range and still drawn, from the second point to the first; the line
     // reaching behind the near plane draws nothing.
     ASSERT_EQ(triangles.count(), 2);
@@ -77,7 +77,7 @@ TEST_F(OutlineDraw, WireframeTwoPointPolygons) {
 TEST_F(OutlineDraw, OutlinedSendsTrianglesAndEdgesToTheirBatches) {
     // Seen from behind: list-5 objects are double-sided.
     setGeometry({{0, 0, 100}, {0, 10, 100}, {10, 0, 100}}, {{0, 2, 1}}, 0x8080FF);
-    object.drawOutlined(nullptr);
+    drawOutlined(object, nullptr);
     ASSERT_EQ(triangles.count(), 3);
     ASSERT_EQ(lines.count(), 6);
     // Edges 0-1, 0-2, 1-2 of the triangle's slots.
@@ -94,7 +94,7 @@ TEST_F(OutlineDraw, OutlinedSendsTrianglesAndEdgesToTheirBatches) {
 
 TEST_F(OutlineDraw, OutlinedClippedPolygonInterleavesTrianglesAndTheirEdges) {
     setGeometry({{0, 0, 0.3}, {-1, 2, 10}, {2, -1, 10}}, {{0, 1, 2}});
-    object.drawOutlined(nullptr);
+    drawOutlined(object, nullptr);
     ASSERT_EQ(triangles.count(), 6);
     // Triangle 1 adds Qj-B and B-C, triangle 2 adds C-Qk.
     ASSERT_EQ(lines.count(), 6);
@@ -125,13 +125,13 @@ TEST_F(OutlineDraw, FarTestDiffersBetweenTheListFiveRoutines) {
         object.hideInFog = c.hideInFog;
         setGeometry({{0, 0, 100}, {0, 10, 100}, {10, 0, 100}}, {{0, 1, 2}});
         if (c.textured) {
-            object.drawOutlinedTextured(nullptr);
+            drawOutlinedTextured(object, nullptr);
             // Flushed without a device: the batches are emptied; the memory tells.
             EXPECT_EQ(triangles.count(), 0);
             EXPECT_EQ(lines.count(), 0);
             EXPECT_EQ(triangles[0].x == 0 && triangles[0].y == 0, !c.drawn);
         } else {
-            object.drawOutlined(nullptr);
+            drawOutlined(object, nullptr);
             EXPECT_EQ(triangles.count(), c.drawn ? 3 : 0);
             EXPECT_EQ(lines.count(), c.drawn ? 6 : 0);
             if (c.drawn) {
@@ -143,7 +143,7 @@ TEST_F(OutlineDraw, FarTestDiffersBetweenTheListFiveRoutines) {
 
 TEST_F(OutlineDraw, TexturedOutlineEdgesUsePolygonColourTimesCornerColour) {
     setGeometry({{0, 0, 100}, {0, 10, 100}, {10, 0, 100}}, {{0, 1, 2}}, 0x4080C0);
-    object.drawOutlinedTextured(nullptr);
+    drawOutlinedTextured(object, nullptr);
     const uint32_t expected = (static_cast<uint32_t>(0x40 * ambient.r) << 16) |
                               (static_cast<uint32_t>(0x80 * ambient.g) << 8) |
                               static_cast<uint32_t>(0xC0 * ambient.b);
@@ -153,7 +153,7 @@ TEST_F(OutlineDraw, TexturedOutlineEdgesUsePolygonColourTimesCornerColour) {
 
 TEST_F(OutlineDraw, ListFiveRoutinesSkipTwoPointPolygons) {
     setGeometry({{0, 0, 100}, {10, 10, 100}}, {{0, 1, -1}});
-    object.drawOutlined(nullptr);
+    drawOutlined(object, nullptr);
     EXPECT_EQ(triangles.count(), 0);
     EXPECT_EQ(lines.count(), 0);
 }

@@ -12,7 +12,7 @@ const std::vector<Vec3> kFan = {{0, 0, 100}, {0, 10, 100}, {10, 0, 100}, {0, -10
 TEST_F(SmoothDraw, WithoutLightsUntexturedIsBlackWhateverTheAmbient) {
     setGeometry(kFan, {{0, 1, 2}});
     ambient = {0.9, 0.9, 0.9};
-    object.drawSmooth(nullptr);
+    drawSmooth(object, nullptr);
     ASSERT_EQ(triangles.count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(triangles[i].diffuse, 0u);
 }
@@ -22,7 +22,7 @@ TEST_F(SmoothDraw, SharedVertexHasOneColourInEveryPolygon) {
     Light light;
     light.cameraPosition = {-50, 30, 0};
     light.colour = {0.6, 0.6, 0.6};
-    object.drawSmooth(&light);
+    drawSmooth(object, &light);
     ASSERT_EQ(triangles.count(), 6);
     // Vertex 0 in slot 0 of both, vertex 2 in slots 2 and 1.
     EXPECT_EQ(triangles[0].diffuse, triangles[3].diffuse);
@@ -40,7 +40,7 @@ TEST_F(SmoothDraw, SharedVertexHasOneColourInEveryPolygon) {
 TEST_F(SmoothDraw, CounterClockwiseAndCollinearTrianglesAreNotDrawn) {
     setGeometry({{0, 0, 100}, {0, 10, 100}, {10, 0, 100}, {20, 0, 100}},
                 {{0, 2, 1}, {0, 2, 3}, {0, 1, 2}});
-    object.drawSmooth(nullptr);
+    drawSmooth(object, nullptr);
     ASSERT_EQ(triangles.count(), 3);  // only the clockwise one
     expectVertexAt(triangles[1], screenOf({0, 10, 100}));
 }
@@ -50,7 +50,7 @@ TEST_F(SmoothDraw, TexturedStartsFromAmbientAndUsesCornerColoursAlone) {
     setGeometry(kFan, {{0, 1, 2}});
     object.polygons[0].colour = 0x000000;  // ignored by textured triangles
     object.polygons[0].uv[1] = {0.5, 1};
-    object.drawSmoothTextured(nullptr);
+    drawSmoothTextured(object, nullptr);
     EXPECT_EQ(triangles.count(), 0);  // emptied after the flush
     EXPECT_EQ(triangles[0].diffuse, whiteTimes(ambient));
     EXPECT_FLOAT_EQ(triangles[1].u, 0.5f);
@@ -60,12 +60,12 @@ TEST_F(SmoothDraw, TexturedStartsFromAmbientAndUsesCornerColoursAlone) {
 // Both halves of a front face cut by the near plane run clockwise and are drawn.
 TEST_F(SmoothDraw, FrontFaceCutByTheNearPlaneKeepsBothHalves) {
     setGeometry({{0, 0, 0.3}, {-1, 2, 10}, {2, -1, 10}}, {{0, 1, 2}});
-    object.drawSmooth(nullptr);
+    drawSmooth(object, nullptr);
     EXPECT_EQ(triangles.count(), 6);
     triangles.batch.count = 0;
     object.polygons[0].indices[1] = 2;  // the same face seen from behind: nothing
     object.polygons[0].indices[2] = 1;
-    object.drawSmooth(nullptr);
+    drawSmooth(object, nullptr);
     EXPECT_EQ(triangles.count(), 0);
 }
 
@@ -75,10 +75,10 @@ TEST_F(SmoothDraw, FrontFaceCutByTheNearPlaneKeepsBothHalves) {
 TEST_F(SmoothDraw, ClippedPiecesAreTestedSeparately) {
     const Vec3 a{0, 0, 0.3}, b{-1, 2, 10}, c{0.1, -0.05, 0.5};
     setGeometry({a, b, c}, {{0, 1, 2}});
-    object.drawSmooth(nullptr);
+    drawSmooth(object, nullptr);
     EXPECT_EQ(triangles.count(), 3);
     triangles.batch.count = 0;
-    object.drawFaceted(nullptr);
+    drawFaceted(object, nullptr);
     EXPECT_EQ(triangles.count(), 6);
 }
 
@@ -89,7 +89,7 @@ TEST_F(SmoothDraw, ClipColoursLieOnTheEdgeBetweenTheEndColours) {
     Light light;
     light.cameraPosition = {0, 0, 0};
     light.colour = {0.2, 0.5, 0.9};
-    object.drawSmoothTextured(&light);  // textured: diffuse = 255 x colour, no colour word
+    drawSmoothTextured(object, &light);  // textured: diffuse = 255 x colour, no colour word
     const double tj = 0.2 / 9.7;
     const Colour& ca = object.colours[0];
     const Colour& cb = object.colours[1];

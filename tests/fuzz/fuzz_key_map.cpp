@@ -6,7 +6,7 @@
 
 #include "../assets/lwob_writer.h"
 #include "overlay/key_map.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 #include "scratch_folder.h"
 

@@ -31,15 +31,16 @@
 #include <string>
 
 #include "../assets/lwob_writer.h"
-#include "app/device_setup.h"
-#include "app/vertex_batch.h"
+#include "stage/show_stage.h"
+#include "platform/display/vertex_batch.h"
 #include "assets/object_reader.h"
 #include "assets/scene.h"
 #include "geometry/light.h"
 #include "geometry/scene_object.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 #include "scratch_folder.h"
+#include "render/scene_pass.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     object->device = &stage.device;
     object->pictureList = &stage.registry;
     std::string error;
-    const bool read = readObjectFile(*object, "input.lwo", &error, &stage.pictures);
+    const bool read = readObjectFile(*object, "input.lwo", &error, stage.pictures);
     const bool settingsRead = readSurfaceSettings(*object, "input.lwo", &error);
     // The settings read takes less of the file than the whole read: it may succeed alone,
     // never the other way round.
@@ -203,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     object->heading = 35.0;
     const int list = Scene::renderListFor(*object);
     SceneObject* kept = stage.scene.adoptObject(std::move(object));
-    stage.scene.renderLists[list - 1].appendObject(kept);
+    stage.scene.renderLists[list - 1].append(kept);
 
     auto light = std::make_unique<Light>();
     light->position = {-kept->position.z, kept->position.z, 0.0};
@@ -212,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stage.scene.lights.append(stage.scene.adoptLight(std::move(light)));
 
     stage.device.beginScene();
-    stage.scene.renderScene(0.0);
+    renderScene(stage.scene, 0.0);
     stage.device.endScene();
     return 0;
 }

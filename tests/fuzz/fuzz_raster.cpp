@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/device_setup.h"
+#include "stage/show_stage.h"
 #include "platform/display/device.h"
 #include "raster_program.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
 
 namespace {

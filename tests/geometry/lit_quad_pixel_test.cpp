@@ -1,7 +1,7 @@
 // A lit rectangle taken through the whole pipeline onto the software device's pixels.
 #include <gtest/gtest.h>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
 #include "geometry/scene_object.h"
 #include "platform/display/device.h"

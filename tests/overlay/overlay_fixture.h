@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/device_setup.h"
-#include "app/vertex_batch.h"
-#include "overlay/picture.h"
+#include "stage/show_stage.h"
+#include "platform/display/vertex_batch.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 
 class OverlayTest : public ::testing::Test {

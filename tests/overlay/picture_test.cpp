@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "support/picture_files.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "overlay_fixture.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "overlay/fade_drawer.h"
 #include "overlay/render_picture.h"
 #include "render_fixture.h"
+#include "render/scene_pass.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_P(Crossfades, TexturedSceneLandsPixelForPixel) {
     Scene& textured = GetParam() ? *sceneB : *sceneA;  // the scene that goes through the texture
     addSquare(textured, 1, 3.3, -2.1, 100, 10, 0xFFFFFF);
     device->beginScene();
-    textured.renderScene(0);
+    renderScene(textured, 0);
     device->endScene();
     const std::vector<uint32_t> direct[2] = {row(170), row(239)};
 

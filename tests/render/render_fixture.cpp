@@ -1,9 +1,10 @@
 #include "render_fixture.h"
+#include "render/scene_pass.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/device_setup.h"
+#include "stage/show_stage.h"
 
 RenderTest::RenderTest(display::Format backBufferFormat, bool refuseRenderTargetTextures) {
     display::DeviceOptions options;
@@ -19,10 +20,9 @@ RenderTest::RenderTest(display::Format backBufferFormat, bool refuseRenderTarget
     EXPECT_TRUE(secondary.create(device.get()));
     EXPECT_EQ(device->createImageSurface(1, 1, backBufferFormat, &probe), display::kOk);
     flareImage = makeSolidPicture(0x404040);
-    setFlareClock(&clock);
 }
 
-RenderTest::~RenderTest() { setFlareClock(nullptr); }
+RenderTest::~RenderTest() = default;
 
 std::unique_ptr<Scene> RenderTest::makeScene() const {
     auto scene = std::make_unique<Scene>();
@@ -35,6 +35,7 @@ std::unique_ptr<Scene> RenderTest::makeScene() const {
     scene->zoomFactor = 3.23;
     scene->ambientColour = {1.0, 1.0, 1.0};
     scene->lastFrame = 0;
+    scene->flareClock = const_cast<testsupport::ManualClock*>(&clock);
     return scene;
 }
 
@@ -63,7 +64,7 @@ SceneObject* RenderTest::addSquare(Scene& scene, int list, double x, double y, d
     object->camera = &scene.camera;
     object->computeExtents();
     SceneObject* raw = scene.adoptObject(std::move(object));
-    scene.renderLists[list - 1].appendObject(raw);
+    scene.renderLists[list - 1].append(raw);
     return raw;
 }
 
@@ -73,7 +74,7 @@ LensFlare* RenderTest::addFlare(Scene& scene, double x, double y, double z, doub
     flare->position = {x, y, z};
     LensFlare* raw = flare.get();
     scene.adoptObject(std::move(flare));
-    scene.renderLists[0].appendObject(raw);
+    scene.renderLists[0].append(raw);
     return raw;
 }
 
@@ -107,7 +108,7 @@ Picture* RenderTest::makeSolidPicture(uint32_t colour, int w, int h) {
 
 void RenderTest::render(Scene& scene, double time) {
     device->beginScene();
-    scene.renderScene(time);
+    renderScene(scene, time);
     device->endScene();
 }
 

@@ -9,12 +9,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "assets/scene.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
-#include "render/flare_clock.h"
-#include "render/lens_flare.h"
+#include "geometry/lens_flare.h"
 #include "support/scene_helpers.h"
 
 using testsupport::ManualClock;

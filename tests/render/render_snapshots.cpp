@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/device_setup.h"
-#include "app/vertex_batch.h"
+#include "stage/show_stage.h"
+#include "platform/display/vertex_batch.h"
 #include "assets/scene.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
-#include "render/flare_clock.h"
-#include "render/lens_flare.h"
+#include "geometry/lens_flare.h"
+#include "render/scene_pass.h"
 #include "support/scene_helpers.h"
 
 namespace {
@@ -124,12 +124,12 @@ int main(int argc, char** argv) {
     display::Surface* probe = nullptr;
     device.createImageSurface(1, 1, display::Format::X8R8G8B8, &probe);
     testsupport::ManualClock clock;
-    setFlareClock(&clock);
 
     Scene scene;
     scene.screenWidth = 640;
     scene.screenHeight = 480;
     scene.device = &device;
+    scene.flareClock = &clock;
     scene.primaryBatch = &primary;
     scene.secondaryBatch = &secondary;
     scene.probeSurface = probe;
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
             std::vector<MotionKey>{motionKey(0, p.from, 0, 20), motionKey(100, p.to, 360, 20)});
         cube->keyCount = 2;
         SceneObject* raw = scene.adoptObject(std::move(cube));
-        scene.renderLists[p.list - 1].appendObject(raw);
+        scene.renderLists[p.list - 1].append(raw);
     }
 
     // A light swinging from left to right behind the objects, carrying a flare.
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
         std::vector<MotionKey>{motionKey(0, {100, 300, 100})});
     front->keyCount = 1;
     scene.lights.append(scene.adoptLight(std::move(front)));
-    scene.renderLists[0].appendObject(scene.adoptObject(std::move(flare)));
+    scene.renderLists[0].append(scene.adoptObject(std::move(flare)));
 
     display::Surface* backBuffer = nullptr;
     device.getBackBuffer(&backBuffer);
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     for (double time : {0.0, 20.0, 50.0, 75.0, 150.0}) {
         clock.now = time * 50.0;  // 20 frames a second
         device.beginScene();
-        scene.renderScene(time);
+        renderScene(scene, time);
         device.endScene();
         char name[64];
         std::snprintf(name, sizeof name, "/render-snapshot-%03d.png", static_cast<int>(time));
@@ -214,6 +214,5 @@ int main(int argc, char** argv) {
             ++written;
         }
     }
-    setFlareClock(nullptr);
     return written == 5 ? 0 : 1;
 }

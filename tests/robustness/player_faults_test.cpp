@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../director/director_fixture.h"
+#include "support/director_fixture.h"
 
 extern char** environ;
 

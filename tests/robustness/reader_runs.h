@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../director/director_fixture.h"
+#include "support/director_fixture.h"
 #include "assets/object_reader.h"
 #include "assets/scene.h"
 #include "geometry/camera.h"
 #include "geometry/scene_object.h"
 #include "overlay/key_map.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 #include "platform/image/image_decoder.h"
 #include "small_files.h"
@@ -81,7 +81,7 @@ public:
         target.device = &device_;
         target.pictureList = &registry;
         Outcome outcome;
-        outcome.loaded = readObjectFile(target, "input.lwo", &outcome.message, &pictures);
+        outcome.loaded = readObjectFile(target, "input.lwo", &outcome.message, pictures);
         // The settings reader reads less of the file, so it may succeed where the whole read
         // failed, but never the other way round.
         Outcome settings;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../assets/lwob_writer.h"
-#include "../image/picture_files.h"
+#include "support/picture_files.h"
 
 namespace smallfiles {
 

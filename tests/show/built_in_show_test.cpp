@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/device_setup.h"
-#include "app/display_settings.h"
+#include "stage/show_stage.h"
+#include "stage/display_settings.h"
 #include "director/demo.h"
 #include "generated_show.h"
 #include "platform/display/device.h"
-#include "render/flare_clock.h"
+#include "geometry/lens_flare.h"
 #include "show/script.h"
 
 namespace {
@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override {
         demo_.reset();
-        releaseDevice();
+        stage_.reset();
         folder_.reset();
     }
 
@@ -41,27 +41,26 @@ protected:
     bool start(const std::string& script, display::RasterPath path = display::RasterPath::Auto, int threads = 0,
                int width = 640, int height = 480) {
         demo_.reset();
-        releaseDevice();
+        stage_.reset();
         DisplaySettings settings;
         settings.fullscreen = false;
         settings.rasterPath = path;
         settings.threads = threads;
         settings.width = width;
         settings.height = height;
-        if (createDevice(nullptr, settings) != 0) return false;
+        stage_ = ShowStage::create(settings, display::Format::X8R8G8B8);
+        if (!stage_) return false;
         demo_ = std::make_unique<Demo>();
         demo_->setScript(script);
-        demo_->device = currentDevice();
-        demo_->primaryBatch = &primaryBatch;
-        demo_->secondaryBatch = &secondaryBatch;
-        demo_->depthFormat = currentDevice()->options().depthFormat;
+        demo_->flareClock = flareClock_;
+        demo_->takeSurroundings(stage_->surroundings(nullptr));
         return demo_->init();
     }
 
     // A 64-bit FNV-1a hash of the back buffer's pixels, row by row.
     uint64_t frameHash() {
         display::Surface* back = nullptr;
-        if (display::failed(currentDevice()->getBackBuffer(&back)) || !back) return 0;
+        if (display::failed(stage_->device()->getBackBuffer(&back)) || !back) return 0;
         uint64_t hash = 1469598103934665603ull;
         const uint8_t* bits = back->data();
         const size_t rowBytes = static_cast<size_t>(back->width()) * 4;
@@ -78,7 +77,7 @@ protected:
 
     uint32_t pixel(int x, int y) {
         display::Surface* back = nullptr;
-        if (display::failed(currentDevice()->getBackBuffer(&back)) || !back) return 0xDEADBEEF;
+        if (display::failed(stage_->device()->getBackBuffer(&back)) || !back) return 0xDEADBEEF;
         return back->readPixel(x, y);
     }
 
@@ -96,7 +95,9 @@ protected:
         return s;
     }
 
+    std::unique_ptr<ShowStage> stage_;
     std::unique_ptr<Demo> demo_;
+    FlareClock* flareClock_ = nullptr;  // null: each scene's own steady clock
 
 private:
     std::unique_ptr<showtest::WorkingFolder> folder_;
@@ -177,7 +178,7 @@ public:
 // processor runs: every frame the same, byte for byte.
 TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
     SetClock clock;
-    setFlareClock(&clock);
+    flareClock_ = &clock;
     std::vector<display::RasterPath> paths = {display::RasterPath::Reference, display::RasterPath::Baseline};
     if (display::resolveRasterPath(display::RasterPath::Avx2) == display::RasterPath::Avx2)
         paths.push_back(display::RasterPath::Avx2);
@@ -185,7 +186,7 @@ TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
     for (display::RasterPath path : paths) {
         SCOPED_TRACE(display::rasterPathName(path));
         ASSERT_TRUE(start(builtInScript(), path)) << demo_->loadFailure;
-        ASSERT_EQ(currentDevice()->rasterPath(), path);
+        ASSERT_EQ(stage_->device()->rasterPath(), path);
         clock.now = 0.0;
         for (int k = 0; k < 50; ++k) {
             const double time = 5310.0 * k / 49;
@@ -205,14 +206,14 @@ TEST_F(BuiltInShow, EveryPathDrawsTheSameFrames) {
             EXPECT_EQ(differing, 0u) << "frame at " << time << ", first at (" << first % 640 << ", " << first / 640 << ")";
         }
     }
-    setFlareClock(nullptr);
+    flareClock_ = nullptr;
 }
 
 // The built-in show and the tour at 50 times each, at two sizes, drawn by one, two, three and
 // eight threads: every frame the same, byte for byte.
 TEST_F(BuiltInShow, EveryThreadCountDrawsTheSameFrames) {
     SetClock clock;
-    setFlareClock(&clock);
+    flareClock_ = &clock;
     const struct {
         const char* name;
         std::string text;
@@ -230,7 +231,7 @@ TEST_F(BuiltInShow, EveryThreadCountDrawsTheSameFrames) {
                                                   << threads << " thread(s)");
                 ASSERT_TRUE(start(script.text, display::RasterPath::Auto, threads, size.width, size.height))
                     << demo_->loadFailure;
-                ASSERT_EQ(currentDevice()->threads(), threads);
+                ASSERT_EQ(stage_->device()->threads(), threads);
                 for (int k = 0; k < 50; ++k) {
                     const double time = script.last * k / 49;
                     clock.now = time * 50.0;
@@ -241,7 +242,7 @@ TEST_F(BuiltInShow, EveryThreadCountDrawsTheSameFrames) {
             }
         }
     }
-    setFlareClock(nullptr);
+    flareClock_ = nullptr;
 }
 
 }  // namespace

@@ -6,13 +6,13 @@
 #include <set>
 #include <string>
 
-#include "app/device_setup.h"
-#include "app/display_settings.h"
+#include "stage/show_stage.h"
+#include "stage/display_settings.h"
 #include "assets/scene.h"
 #include "generated_show.h"
 #include "geometry/light.h"
 #include "geometry/scene_object.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 
 namespace {
 
@@ -22,18 +22,19 @@ protected:
         ASSERT_FALSE(showtest::sharedShow().empty());
         DisplaySettings settings;
         settings.fullscreen = false;
-        ASSERT_EQ(createDevice(nullptr, settings), 0);
+        stage_ = ShowStage::create(settings, display::Format::X8R8G8B8);
+        ASSERT_NE(stage_, nullptr);
         folder_ = std::make_unique<showtest::WorkingFolder>(showtest::sharedShow());
     }
     void TearDown() override {
         scenes_.clear();
         folder_.reset();
-        releaseDevice();
+        stage_.reset();
     }
 
     Scene* read(const std::string& path) {
         auto scene = std::make_unique<Scene>();
-        scene->device = currentDevice();
+        scene->device = stage_->device();
         scene->pictureList = &pictures_;
         scene->screenWidth = 640;
         scene->screenHeight = 480;
@@ -47,6 +48,7 @@ protected:
 
 private:
     std::unique_ptr<showtest::WorkingFolder> folder_;
+    std::unique_ptr<ShowStage> stage_;
     std::vector<std::unique_ptr<Scene>> scenes_;
 };
 

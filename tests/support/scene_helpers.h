@@ -4,7 +4,7 @@
 
 #include "geometry/motion_key.h"
 #include "geometry/vec3.h"
-#include "render/flare_clock.h"
+#include "geometry/lens_flare.h"
 
 namespace testsupport {
 

@@ -58,6 +58,19 @@ TEST(ToolUsage, EveryCommandHasHelp) {
     }
 }
 
+TEST(ToolUsage, TheTopLevelHelpNamesEveryOptionOfEachCommand) {
+    const ToolRun top = runTool("--help");
+    ASSERT_EQ(top.exitCode, 0);
+    for (const char* command : {"render", "capture", "bench", "play", "inspect", "check", "convert"}) {
+        const ToolRun help = runTool(std::string(command) + " --help");
+        const std::string usage = help.output.substr(0, help.output.find('\n'));
+        for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+            const std::string option = usage.substr(at, usage.find_first_of(" ]|)", at) - at);
+            EXPECT_NE(top.output.find(option), std::string::npos) << command << " " << option;
+        }
+    }
+}
+
 TEST(ToolUsage, LoadFailuresExitWithOneAndThePlayersLine) {
     TempFolder folder;
     const std::string missingScene = folder.write("scene.txt", "loadscene room nowhere.lws\n");

@@ -9,7 +9,7 @@
 #include "assets/scene.h"
 #include "conversion.h"
 #include "materials.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "picture_conversion.h"
 #include "platform/display/device.h"
 #include "platform/files/files.h"

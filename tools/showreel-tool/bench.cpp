@@ -19,23 +19,26 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-namespace {
+const CommandSpec& benchCommand() {
+    static const CommandSpec command = {
+        "bench",
+        "",
+        "the frame rate, without writing",
+        "Draws frames of the show without writing them and reports the speed.\n",
+        {{"--from", "T", "first frame time (default 0)"},
+         {"--to", "T", "last frame time (default: the script's exit time)"},
+         {"--step", "S", "DemoTime between frames (default 0.5)"},
+         {"--repeat", "N", "run the range N times (default 1)"},
+         {"--cpu", nullptr,
+          "time frames by the processor time of the drawing thread instead\nof the wall clock (steadier when other programs share the machine)"}},
+        true,
+        "The last line reads: fps=<mean> p50_ms=<median> p99_ms=<99th percentile>\n"
+        "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory> raster=<pixel path>\n"
+        "threads=<drawing threads> size=<W>x<H>\n"};
+    return command;
+}
 
-const CommandText kBench = {
-    "bench",
-    "bench [--from T] [--to T] [--step S] [--repeat N] [--cpu] [--script FILE] [--data DIR] "
-    "[--size WxH] [--raster PATH] [--threads N]",
-    "Draws frames of the show without writing them and reports the speed.\n"
-    "  --from T            first frame time (default 0)\n"
-    "  --to T              last frame time (default: the script's exit time)\n"
-    "  --step S            DemoTime between frames (default 0.5)\n"
-    "  --repeat N          run the range N times (default 1)\n"
-    "  --cpu               time frames by the processor time of the drawing thread instead\n"
-    "                      of the wall clock (steadier when other programs share the machine)\n"
-    "  --script FILE, --data DIR, --size WxH, --raster PATH, --threads N   as for render\n"
-    "The last line reads: fps=<mean> p50_ms=<median> p99_ms=<99th percentile>\n"
-    "worst_ms=<slowest> worst_at=<its time> rss_mb=<peak memory> raster=<pixel path>\n"
-    "threads=<drawing threads> size=<W>x<H>\n"};
+namespace {
 
 struct BenchRequest {
     ShowOptions show;
@@ -162,13 +165,11 @@ void printReport(const Measurements& m, const BenchRequest& request, int width, 
 
 int runBench(const ToolArguments& arguments) {
     ParsedOptions options;
-    const ReadOutcome read = readOptions(
-        kBench, arguments, {{"--from", true}, {"--to", true}, {"--step", true}, {"--repeat", true}, {"--cpu", false}},
-        options);
+    const ReadOutcome read = readOptions(benchCommand(), arguments, options);
     if (!read.proceed) return read.exitCode;
     BenchRequest request;
     std::string problem;
-    if (!readRequest(options, request, &problem)) return usageError(kBench, problem);
+    if (!readRequest(options, request, &problem)) return usageError(benchCommand(), problem);
     request.show.scriptPath = absolutePath(request.show.scriptPath);
 
     ToolSession session;
@@ -179,12 +180,12 @@ int runBench(const ToolArguments& arguments) {
     } else if (session.exitTime() != -1) {
         to = session.exitTime();
     } else {
-        return usageError(kBench, "the script has no exit time: give --to");
+        return usageError(benchCommand(), "the script has no exit time: give --to");
     }
     const std::vector<double> times = steppedTimes(request.from, to, request.step);
     if (times.empty() ||
         static_cast<double>(times.size()) * static_cast<double>(request.repeat) > kMaximumFrames)
-        return usageError(kBench, "no frames in the range, or more than " +
+        return usageError(benchCommand(), "no frames in the range, or more than " +
                                       std::to_string(kMaximumFrames));
 
     Measurements m;

@@ -25,19 +25,23 @@
 #include "tool_session.h"
 #include "video_encoder.h"
 
-namespace {
+const CommandSpec& captureCommand() {
+    static const CommandSpec command = {
+        "capture",
+        "",
+        "a video with sound through ffmpeg",
+        "Records the show as an H.264 video with AAC sound through ffmpeg.\n",
+        {{"--out", "FILE", "the video, ending in .mp4 or .mkv", OptionSpec::Usage::Required},
+         {"--fps", "N", "frames per second (default 30)"},
+         {"--from", "T", "the DemoTime of the first frame (default 0)"},
+         {"--to", "T", "stop before this time (default: the script's exit time)"}},
+        true,
+        "Frame n shows DemoTime from + n x 20 / fps. The music is rendered offline, in step with\n"
+        "the timeline. A progress bar is shown on stderr.\n"};
+    return command;
+}
 
-const CommandText kCapture = {
-    "capture",
-    "capture --out FILE [--fps N] [--from T] [--to T] [--script FILE] [--data DIR] [--size WxH] [--raster PATH] [--threads N]",
-    "Records the show as an H.264 video with AAC sound through ffmpeg.\n"
-    "  --out FILE          the video, ending in .mp4 or .mkv\n"
-    "  --fps N             frames per second (default 30)\n"
-    "  --from T            the DemoTime of the first frame (default 0)\n"
-    "  --to T              stop before this time (default: the script's exit time)\n"
-    "  --script FILE, --data DIR, --size WxH, --raster PATH, --threads N   as for render\n"
-    "Frame n shows DemoTime from + n x 20 / fps. The music is rendered offline, in step with\n"
-    "the timeline. A progress bar is shown on stderr.\n"};
+namespace {
 
 // Sound frames (one left and one right sample) per DemoTime unit.
 constexpr double kSoundFramesPerTick = audio::kOutputRate / 20.0;
@@ -245,13 +249,11 @@ int captureFrames(ToolSession& session, VideoEncoder& encoder, double from, long
 
 int runCapture(const ToolArguments& arguments) {
     ParsedOptions options;
-    const ReadOutcome read = readOptions(
-        kCapture, arguments, {{"--out", true}, {"--fps", true}, {"--from", true}, {"--to", true}},
-        options);
+    const ReadOutcome read = readOptions(captureCommand(), arguments, options);
     if (!read.proceed) return read.exitCode;
     CaptureRequest request;
     std::string problem;
-    if (!readRequest(options, request, &problem)) return usageError(kCapture, problem);
+    if (!readRequest(options, request, &problem)) return usageError(captureCommand(), problem);
     request.show.scriptPath = absolutePath(request.show.scriptPath);
     request.outputPath = absolutePath(request.outputPath);
 
@@ -265,12 +267,12 @@ int runCapture(const ToolArguments& arguments) {
     ToolSession session;
     if (session.open(request.show) != kExitSuccess) return kExitFailure;
     if (!request.to && session.exitTime() == -1)
-        return usageError(kCapture, "the script has no exit time: give --to");
+        return usageError(captureCommand(), "the script has no exit time: give --to");
     double end = request.to ? *request.to : session.exitTime();
     if (session.exitTime() != -1) end = std::min(end, static_cast<double>(session.exitTime()));
     const long long frames = frameCountBefore(request.from, end, request.fps);
-    if (frames <= 0) return usageError(kCapture, "no frames between --from and the end");
-    if (frames > kMaximumFrames) return usageError(kCapture, "more than " + std::to_string(kMaximumFrames) + " frames");
+    if (frames <= 0) return usageError(captureCommand(), "no frames between --from and the end");
+    if (frames > kMaximumFrames) return usageError(captureCommand(), "more than " + std::to_string(kMaximumFrames) + " frames");
 
     TemporaryFile sound;
     if (!sound.ok()) {

@@ -12,58 +12,32 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-namespace {
-
-const CommandText kCheck = {
-    "check",
-    "check SCRIPT [--data DIR] [--strict]",
-    "Reads SCRIPT as the player does, loading every file it names, and prints one line per\n"
-    "problem found: FILE:LINE: error|warning: message. Errors are files that cannot be\n"
-    "loaded; warnings are arguments that are missing or do not parse, misspelt commands,\n"
-    "names no resource line loads, and events that end before they start or start after the\n"
-    "exit time. The exit code is 0 without errors, 1 with any.\n"
-    "  --data DIR          the folder the script's paths are relative to\n"
-    "  --strict            warnings count as errors too\n"};
-
-const std::vector<OptionSpec> kCheckOptions = {{"--data", true}, {"--strict", false}};
-
-bool takesValue(const std::string& name) {
-    for (const OptionSpec& option : kCheckOptions)
-        if (name == option.name) return option.takesValue;
-    return false;
+const CommandSpec& checkCommand() {
+    static const CommandSpec command = {
+        "check",
+        "SCRIPT",
+        "a script's problems, one line each, as FILE:LINE: message",
+        "Reads SCRIPT as the player does, loading every file it names, and prints one line per\n"
+        "problem found: FILE:LINE: error|warning: message. Errors are files that cannot be\n"
+        "loaded; warnings are arguments that are missing or do not parse, misspelt commands,\n"
+        "names no resource line loads, and events that end before they start or start after the\n"
+        "exit time. The exit code is 0 without errors, 1 with any.\n",
+        {{"--data", "DIR", "the folder the script's paths are relative to"},
+         {"--strict", nullptr, "warnings count as errors too"}}};
+    return command;
 }
-
-// Takes the SCRIPT word out of arguments: the first word that is neither an option nor an
-// option's value. Empty when there is none.
-std::string takeScriptWord(const ToolArguments& arguments, ToolArguments& rest) {
-    std::string script;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        if (word.rfind("-", 0) == 0) {
-            rest.push_back(word);
-            if (takesValue(word) && i + 1 < arguments.size()) rest.push_back(arguments[++i]);
-        } else if (script.empty()) {
-            script = word;
-        } else {
-            rest.push_back(word);  // readOptions reports it
-        }
-    }
-    return script;
-}
-
-}  // namespace
 
 int runCheck(const ToolArguments& arguments) {
-    ToolArguments rest;
-    const std::string scriptWord = takeScriptWord(arguments, rest);
     ParsedOptions options;
-    const ReadOutcome read = readOptions(kCheck, rest, kCheckOptions, options);
+    std::vector<std::string> words;
+    const ReadOutcome read = readOptions(checkCommand(), arguments, options, &words);
     if (!read.proceed) return read.exitCode;
-    if (scriptWord.empty()) return usageError(kCheck, "no script given");
-    if (options.has("--script")) return usageError(kCheck, "the script is given twice");
+    if (words.empty()) return usageError(checkCommand(), "no script given");
+    if (words.size() > 1) return usageError(checkCommand(), "unexpected argument " + words[1]);
+    const std::string& scriptWord = words.front();
     ShowOptions show;
     std::string problem;
-    if (!readShowOptions(options, show, &problem)) return usageError(kCheck, problem);
+    if (!readShowOptions(options, show, &problem)) return usageError(checkCommand(), problem);
     show.scriptPath = scriptWord;
 
     ToolSession session;

@@ -6,6 +6,7 @@
 #include <vector>
 
 using ToolArguments = std::vector<std::string>;
+struct CommandSpec;
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
@@ -28,3 +29,13 @@ int runPlay(const ToolArguments& arguments);
 // showreel-tool convert INPUT OUTPUT [--scale S] [--fps N] [--tolerance T] [--data DIR]
 int runConvert(const ToolArguments& arguments);
 // common: [--script FILE] [--data DIR] [--size WxH]
+
+// Each command's table (tool_options.h): its usage, its help and its line in the top-level
+// help are made from it.
+const CommandSpec& inspectCommand();
+const CommandSpec& checkCommand();
+const CommandSpec& renderCommand();
+const CommandSpec& captureCommand();
+const CommandSpec& benchCommand();
+const CommandSpec& convertCommand();
+const CommandSpec& playCommand();

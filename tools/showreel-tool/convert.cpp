@@ -11,19 +11,23 @@
 #include "convert.h"
 #include "tool_options.h"
 
-namespace {
+const CommandSpec& convertCommand() {
+    static const CommandSpec command = {
+        "convert",
+        "INPUT OUTPUT",
+        "3D files into LightWave objects or a scene",
+        "Converts a 3D file (glTF, OBJ, FBX, Collada, PLY, STL, 3DS, LightWave, ...) into LightWave\n"
+        "objects (OUTPUT ending in .lwo; one file per material, OUTPUT-material.lwo) or into a scene\n"
+        "(OUTPUT ending in .lws) with its objects beside it.\n",
+        {{"--scale", "S", "file units per source unit (default: one per metre of the source)"},
+         {"--fps", "N", "motion keys per second of animation (default 30)"},
+         {"--tolerance", "T", "how far the reduced keys may stray, in file units; angles in radians\n(default 0.002)"},
+         {"--data", "DIR",
+          "the folder the show reads its assets from; paths in the written files\nare relative to it (default: the working folder)"}}};
+    return command;
+}
 
-const CommandText kConvertText = {
-    "convert", "convert INPUT OUTPUT [--scale S] [--fps N] [--tolerance T] [--data DIR]",
-    "Converts a 3D file (glTF, OBJ, FBX, Collada, PLY, STL, 3DS, LightWave, ...) into LightWave\n"
-    "objects (OUTPUT ending in .lwo; one file per material, OUTPUT-material.lwo) or into a scene\n"
-    "(OUTPUT ending in .lws) with its objects beside it.\n"
-    "  --scale S       file units per source unit (default: one per metre of the source)\n"
-    "  --fps N         motion keys per second of animation (default 30)\n"
-    "  --tolerance T   how far the reduced keys may stray, in file units; angles in radians\n"
-    "                  (default 0.002)\n"
-    "  --data DIR      the folder the show reads its assets from; paths in the written files\n"
-    "                  are relative to it (default: the working folder)\n"};
+namespace {
 
 struct ConvertRequest {
     std::string input, output, dataFolder;
@@ -32,31 +36,18 @@ struct ConvertRequest {
 
 // Positional words and options in any order; returns an exit code when the run ends here.
 bool readRequest(const ToolArguments& arguments, ConvertRequest& request, int& exitCode) {
-    ToolArguments named;
     std::vector<std::string> words;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& a = arguments[i];
-        if (a.rfind("--", 0) == 0 || a == "-h") {
-            named.push_back(a);
-            if (i + 1 < arguments.size() && a != "--help" && a != "-h") named.push_back(arguments[++i]);
-        } else {
-            words.push_back(a);
-        }
-    }
     ParsedOptions options;
-    const ReadOutcome outcome = readOptions(kConvertText, named,
-                                            {{"--scale", true}, {"--fps", true}, {"--tolerance", true}}, options);
+    const ReadOutcome outcome = readOptions(convertCommand(), arguments, options, &words);
     if (!outcome.proceed) {
         exitCode = outcome.exitCode;
         return false;
     }
     auto fail = [&](const std::string& problem) {
-        exitCode = usageError(kConvertText, problem);
+        exitCode = usageError(convertCommand(), problem);
         return false;
     };
     if (words.size() != 2) return fail("needs an INPUT and an OUTPUT file");
-    if (options.has("--script") || options.has("--size") || options.has("--raster") || options.has("--threads"))
-        return fail("takes no --script, --size, --raster or --threads");
     request.input = words[0];
     request.output = words[1];
     if (options.has("--data")) request.dataFolder = options.value("--data");
@@ -92,7 +83,7 @@ int runConvert(const ToolArguments& arguments) {
     const std::string output = std::filesystem::absolute(request.output, failure).string();
     if (!request.dataFolder.empty()) {
         std::filesystem::current_path(request.dataFolder, failure);
-        if (failure) return usageError(kConvertText, "cannot use data folder " + request.dataFolder);
+        if (failure) return usageError(convertCommand(), "cannot use data folder " + request.dataFolder);
     }
     convert::ConvertReport report;
     std::string error;

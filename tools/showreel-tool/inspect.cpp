@@ -19,8 +19,9 @@
 #include "assets/object_reader.h"
 #include "assets/scene.h"
 #include "commands.h"
+#include "tool_options.h"
 #include "json_text.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
 #include "platform/files/files.h"
 
@@ -118,21 +119,6 @@ struct InspectRequest {
     std::string dataFolder;
 };
 
-bool parseArguments(const ToolArguments& arguments, InspectRequest& request) {
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--data") {
-            if (i + 1 >= arguments.size()) return false;
-            request.dataFolder = arguments[++i];
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return false;
-        } else {
-            request.files.push_back(argument);
-        }
-    }
-    return !request.files.empty();
-}
-
 bool startsWith(const std::vector<uint8_t>& bytes, const char* text) {
     const size_t n = std::char_traits<char>::length(text);
     return bytes.size() >= n && std::equal(text, text + n, bytes.begin());
@@ -175,20 +161,23 @@ bool inspectFile(const std::string& shown, const std::string& path, display::Dev
 
 }  // namespace
 
+const CommandSpec& inspectCommand() {
+    static const CommandSpec command = {
+        "inspect",
+        "FILE...",
+        "LightWave objects and scenes as JSON lines",
+        "Prints one JSON line per LightWave object (LWOB) or scene (LWSC) file.\n",
+        {{"--data", "DIR", "the folder object paths in scenes are relative to"}}};
+    return command;
+}
+
 int runInspect(const ToolArguments& arguments) {
-    for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            std::printf("usage: showreel-tool inspect FILE... [--data DIR]\n"
-                        "Prints one JSON line per LightWave object (LWOB) or scene (LWSC) file.\n"
-                        "  --data DIR          the folder object paths in scenes are relative to\n");
-            return kExitSuccess;
-        }
-    }
     InspectRequest request;
-    if (!parseArguments(arguments, request)) {
-        std::fprintf(stderr, "usage: showreel-tool inspect FILE... [--data DIR]\n");
-        return kExitUsage;
-    }
+    ParsedOptions options;
+    const ReadOutcome read = readOptions(inspectCommand(), arguments, options, &request.files);
+    if (!read.proceed) return read.exitCode;
+    if (request.files.empty()) return usageError(inspectCommand(), "no file given");
+    if (options.has("--data")) request.dataFolder = options.value("--data");
     std::vector<std::string> paths;
     for (const std::string& file : request.files) {
         std::string resolved = files::resolvePath(file);

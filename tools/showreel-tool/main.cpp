@@ -1,34 +1,37 @@
 // showreel-tool: dispatches to a command by its first word.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
+#include "tool_options.h"
 
 namespace {
 
 struct Command {
-    const char* word;
+    const CommandSpec& (*spec)();
     int (*run)(const ToolArguments&);
-    const char* usage;
 };
 
 const Command kCommands[] = {
-    {"inspect", runInspect, "inspect FILE... [--data DIR]   LightWave objects and scenes as JSON lines"},
-    {"check", runCheck, "check SCRIPT [--data DIR] [--strict]   a script's problems, one line each, as FILE:LINE: message"},
-    {"render", runRender, "render (--at T[,T...] | --from T --to T --step S) --out PATTERN   frames as PNG files"},
-    {"capture", runCapture, "capture --out FILE [--fps N] [--from T] [--to T]   a video with sound through ffmpeg"},
-    {"bench", runBench, "bench [--from T] [--to T] [--step S] [--repeat N]   the frame rate, without writing"},
-    {"convert", runConvert, "convert INPUT OUTPUT [--scale S] [--fps N]   3D files into LightWave objects or a scene"},
-    {"play", runPlay, "play [--window] [--start T] [--watch]   the player, from any time, with transport keys and live reload"},
+    {inspectCommand, runInspect}, {checkCommand, runCheck},     {renderCommand, runRender}, {captureCommand, runCapture},
+    {benchCommand, runBench},     {convertCommand, runConvert}, {playCommand, runPlay},
 };
 
-// The command list, on stderr after a mistake or on stdout when asked for.
+// The command list, on stderr after a mistake or on stdout when asked for: each command's
+// usage line without the shared options and what it does, then which commands take those.
 int usage(std::FILE* out = stderr, int exitCode = kExitUsage) {
     std::fprintf(out, "usage: showreel-tool COMMAND [ARGUMENTS]\ncommands:\n");
-    for (const Command& command : kCommands) std::fprintf(out, "  %s\n", command.usage);
-    std::fprintf(out,
-                 "render, capture, bench and play also take --script FILE, --data DIR, "
-                 "--size WxH, --raster PATH and --threads N;\nCOMMAND --help describes each.\n");
+    std::string sharing;
+    for (const Command& command : kCommands) {
+        const CommandSpec& spec = command.spec();
+        std::fprintf(out, "  %s   %s\n", usageLine(spec, false).c_str(), spec.summary);
+        if (spec.showOptions) sharing += std::string(sharing.empty() ? "" : ", ") + spec.word;
+    }
+    std::string shared;
+    for (const OptionSpec& option : showOptionSpecs())
+        shared += std::string(shared.empty() ? "" : ", ") + option.name + " " + option.value;
+    std::fprintf(out, "%s also take %s;\nCOMMAND --help describes each.\n", sharing.c_str(), shared.c_str());
     return exitCode;
 }
 
@@ -37,9 +40,13 @@ int usage(std::FILE* out = stderr, int exitCode = kExitUsage) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--help") == 0) return usage(stdout, kExitSuccess);
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("showreel-tool %s\n", SHOWREEL_VERSION);
+        return kExitSuccess;
+    }
     const ToolArguments arguments(argv + 2, argv + argc);
     for (const Command& command : kCommands)
-        if (std::strcmp(argv[1], command.word) == 0) return command.run(arguments);
+        if (std::strcmp(argv[1], command.spec().word) == 0) return command.run(arguments);
     std::fprintf(stderr, "showreel-tool: unknown command \"%s\"\n", argv[1]);
     return usage();
 }

@@ -13,90 +13,56 @@
 #include <memory>
 #include <string>
 
-#include "app/display_settings.h"
+#include "app/player.h"
 #include "commands.h"
-#include "platform/audio/audio.h"
-#include "platform/window/clock.h"
-#include "platform/window/window.h"
-#include "preview/preview_player.h"
 #include "preview/transport.h"
 #include "tool_options.h"
 #include "tool_session.h"
 
-namespace {
-
-const std::string kPlayHelp =
-    std::string("Plays the show as the player does, until Escape, closing the window or the exit time.\n"
-                "  --window            a window of the screen size instead of full screen\n"
-                "  --start T           start at DemoTime T (default 0); the music joins at that point\n"
-                "  --watch             read the show again whenever the script or a file it loads\n"
-                "                      changes, going on at the same time; a reading that fails keeps\n"
-                "                      the show that plays and prints why; at the exit time the show\n"
-                "                      pauses instead of ending\n"
-                "  --script FILE, --data DIR, --size WxH, --raster PATH, --threads N   as for render\n"
-                "Keys:\n") +
-    transportKeysHelp();
-
-const CommandText kPlay = {
-    "play",
-    "play [--window] [--start T] [--watch] [--script FILE] [--data DIR] [--size WxH] [--raster PATH] [--threads N]",
-    kPlayHelp.c_str()};
-
-const std::vector<OptionSpec> kPlayOptions = {{"--window", false}, {"--start", true}, {"--watch", false}};
-
-// The audio output runs on its own thread; it stops before the show it plays goes away.
-struct AudioCloser {
-    ~AudioCloser() { audio::shutdown(); }
-};
-
-}  // namespace
+const CommandSpec& playCommand() {
+    static const std::string keys = std::string("Keys:\n") + transportKeysHelp();
+    static const CommandSpec command = {
+        "play",
+        "",
+        "the player, from any time, with transport keys and live reload",
+        "Plays the show as the player does, until Escape, closing the window or the exit time.\n",
+        {{"--window", nullptr, "a window of the screen size instead of full screen"},
+         {"--start", "T", "start at DemoTime T (default 0); the music joins at that point"},
+         {"--watch", nullptr,
+          "read the show again whenever the script or a file it loads\nchanges, going on at the same time; a reading that fails keeps\n"
+          "the show that plays and prints why; at the exit time the show\npauses instead of ending"}},
+        true,
+        keys.c_str()};
+    return command;
+}
 
 int runPlay(const ToolArguments& arguments) {
     ParsedOptions options;
-    const ReadOutcome read = readOptions(kPlay, arguments, kPlayOptions, options);
+    const ReadOutcome read = readOptions(playCommand(), arguments, options);
     if (!read.proceed) return read.exitCode;
     ShowOptions show;
     std::string problem;
-    if (!readShowOptions(options, show, &problem)) return usageError(kPlay, problem);
-    PreviewOptions preview;
+    if (!readShowOptions(options, show, &problem)) return usageError(playCommand(), problem);
+    PlayerOptions player;
+    player.preview = true;
+    player.exitCodeWithoutWindow = kExitFailure;
+    PreviewOptions& preview = player.previewOptions;
     if (options.has("--start")) {
         auto time = parseNumber(options.value("--start"));
-        if (!time) return usageError(kPlay, "--start needs a time: " + options.value("--start"));
+        if (!time) return usageError(playCommand(), "--start needs a time: " + options.value("--start"));
         preview.start = *time;
     }
     preview.scriptPath = absolutePath(show.scriptPath);
     preview.scriptLabel = show.scriptPath;
     preview.watch = options.has("--watch");
-    preview.settings.fullscreen = !options.has("--window");
-    preview.settings.width = show.width;
-    preview.settings.height = show.height;
-    preview.settings.rasterPath = show.rasterPath;
-    preview.settings.threads = show.threads;
+    player.settings.fullscreen = !options.has("--window");
+    player.settings.width = show.width;
+    player.settings.height = show.height;
+    player.settings.rasterPath = show.rasterPath;
+    player.settings.threads = show.threads;
     if (!show.dataFolder.empty() && chdir(show.dataFolder.c_str()) != 0) {
         std::fprintf(stderr, "showreel-tool: %s: the data folder cannot be entered\n", show.dataFolder.c_str());
         return kExitFailure;
     }
-
-    windowing::WindowOptions windowOptions;
-    windowOptions.fullscreen = preview.settings.fullscreen;
-    windowOptions.width = preview.settings.width;
-    windowOptions.height = preview.settings.height;
-    std::string reason;
-    std::unique_ptr<windowing::Window> window = windowing::Window::open(windowOptions, &reason);
-    if (!window) {
-        std::fprintf(stderr, "showreel: %s\n", reason.c_str());
-        return kExitFailure;
-    }
-    window->show();
-
-    windowing::RealClock clock;
-    PreviewPlayer player(preview, window.get(), clock);
-    AudioCloser audioCloser;
-    if (!player.open()) return kExitFailure;
-    const FrameResult end = player.run(*window);
-    if (end.message) {
-        const std::string line = end.message;
-        std::fprintf(stderr, "%s%s\n", line.rfind("showreel", 0) == 0 ? "" : "showreel: ", line.c_str());
-    }
-    return end.exitCode;
+    return Player(std::move(player)).run();
 }

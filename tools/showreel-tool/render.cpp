@@ -14,28 +14,26 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-namespace {
+const CommandSpec& renderCommand() {
+    static const CommandSpec command = {
+        "render",
+        "(--at T[,T...] | --from T --to T --step S)",
+        "frames as PNG files",
+        "Draws frames of the show and writes each as an RGB PNG file.\n",
+        {{"--at", "T[,T...]", "the DemoTime of each frame (1/20 s units, decimals allowed)", OptionSpec::Usage::InOperands},
+         {"--from", "T", "with --to and --step: frames from --from up to and including --to,\nS apart", OptionSpec::Usage::InOperands},
+         {"--to", "T", "the last frame's time", OptionSpec::Usage::InOperands},
+         {"--step", "S", "DemoTime between frames", OptionSpec::Usage::InOperands},
+         {"--out", "PATTERN",
+          "the file of each frame; %d (or %05d and the like) is the frame's\nindex in time order; a plain name when there is one frame",
+          OptionSpec::Usage::Required}},
+        true,
+        "Frames are drawn in increasing time order; frames at or after the script's exit time\n"
+        "are not written.\n"};
+    return command;
+}
 
-const CommandText kRender = {
-    "render",
-    "render (--at T[,T...] | --from T --to T --step S) --out PATTERN [--script FILE] "
-    "[--data DIR] [--size WxH] [--raster PATH] [--threads N]",
-    "Draws frames of the show and writes each as an RGB PNG file.\n"
-    "  --at T[,T...]       the DemoTime of each frame (1/20 s units, decimals allowed)\n"
-    "  --from T --to T --step S\n"
-    "                      frames from --from up to and including --to, S apart\n"
-    "  --out PATTERN       the file of each frame; %d (or %05d and the like) is the frame's\n"
-    "                      index in time order; a plain name when there is one frame\n"
-    "  --script FILE       play this script file instead of the built-in show\n"
-    "  --data DIR          the folder the script's asset paths are relative to\n"
-    "                      (default: the current folder)\n"
-    "  --size WxH          the screen size, from 64x48 (default 640x480)\n"
-    "  --raster PATH       the pixel path: auto (default; SHOWREEL_RASTER when set),\n"
-    "                      reference, baseline or avx2; every path draws the same pixels\n"
-    "  --threads N         the threads that draw (default: SHOWREEL_THREADS when set, else\n"
-    "                      one per processor); every count draws the same pixels\n"
-    "Frames are drawn in increasing time order; frames at or after the script's exit time\n"
-    "are not written.\n"};
+namespace {
 
 // The output pattern: literal text around at most one integer conversion.
 struct OutputPattern {
@@ -157,13 +155,11 @@ bool readRequest(const ParsedOptions& options, RenderRequest& request, std::stri
 int runRender(const ToolArguments& arguments) {
     ParsedOptions options;
     const ReadOutcome read =
-        readOptions(kRender, arguments,
-                    {{"--at", true}, {"--from", true}, {"--to", true}, {"--step", true}, {"--out", true}},
-                    options);
+        readOptions(renderCommand(), arguments, options);
     if (!read.proceed) return read.exitCode;
     RenderRequest request;
     std::string problem;
-    if (!readRequest(options, request, &problem)) return usageError(kRender, problem);
+    if (!readRequest(options, request, &problem)) return usageError(renderCommand(), problem);
 
     // File names stay relative to the folder the tool was started in.
     request.show.scriptPath = absolutePath(request.show.scriptPath);

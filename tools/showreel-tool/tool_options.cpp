@@ -8,50 +8,102 @@
 namespace {
 
 const std::vector<OptionSpec> kShowOptionSpecs = {
-    {"--script", true},
-    {"--data", true},
-    {"--size", true},
-    {"--raster", true},
-    {"--threads", true},
+    {"--script", "FILE", "play this script file instead of the built-in show"},
+    {"--data", "DIR", "the folder the script's asset paths are relative to\n(default: the current folder)"},
+    {"--size", "WxH", "the screen size, from 64x48 (default 640x480)"},
+    {"--raster", "PATH",
+     "the pixel path: auto (default; SHOWREEL_RASTER when set),\nreference, baseline or avx2; every path draws the same pixels"},
+    {"--threads", "N",
+     "the threads that draw (default: SHOWREEL_THREADS when set, else\none per processor); every count draws the same pixels"},
 };
 
 const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
     for (const OptionSpec& option : specs)
         if (name == option.name) return &option;
-    for (const OptionSpec& option : kShowOptionSpecs)
-        if (name == option.name) return &option;
     return nullptr;
 }
 
-void printHelp(const CommandText& command) {
-    std::printf("usage: showreel-tool %s\n%s", command.usage, command.help);
+const OptionSpec* findSpec(const CommandSpec& command, const std::string& name) {
+    if (const OptionSpec* own = findSpec(command.options, name)) return own;
+    return command.showOptions ? findSpec(kShowOptionSpecs, name) : nullptr;
+}
+
+std::string optionUsage(const OptionSpec& option) {
+    return option.value ? std::string(option.name) + " " + option.value : option.name;
+}
+
+// One option of --help: its name and value in a column of 20, its help beside it, each
+// continuation line indented to the help.
+std::string optionHelp(const OptionSpec& option) {
+    constexpr size_t kColumn = 22;
+    std::string line = "  " + optionUsage(option);
+    std::string text;
+    if (line.size() + 1 > kColumn) {
+        text += line + "\n";
+        line.clear();
+    }
+    line.resize(kColumn, ' ');
+    for (const char* c = option.help; *c; ++c) {
+        line.push_back(*c);
+        if (*c == '\n') line.append(kColumn, ' ');
+    }
+    return text + line + "\n";
 }
 
 }  // namespace
 
-int usageError(const CommandText& command, const std::string& problem) {
-    std::fprintf(stderr, "showreel-tool: %s: %s\nusage: showreel-tool %s\n", command.word,
-                 problem.c_str(), command.usage);
+const std::vector<OptionSpec>& showOptionSpecs() { return kShowOptionSpecs; }
+
+std::string usageLine(const CommandSpec& command, bool withShowOptions) {
+    std::string line = command.word;
+    if (*command.operands) line += std::string(" ") + command.operands;
+    auto add = [&](const OptionSpec& option) {
+        if (option.usage == OptionSpec::Usage::InOperands) return;
+        const std::string shown = optionUsage(option);
+        line += option.usage == OptionSpec::Usage::Required ? " " + shown : " [" + shown + "]";
+    };
+    for (const OptionSpec& option : command.options) add(option);
+    if (command.showOptions && withShowOptions)
+        for (const OptionSpec& option : kShowOptionSpecs) add(option);
+    return line;
+}
+
+std::string helpText(const CommandSpec& command) {
+    std::string text = "usage: showreel-tool " + usageLine(command) + "\n" + command.description;
+    for (const OptionSpec& option : command.options) text += optionHelp(option);
+    if (command.showOptions)
+        for (const OptionSpec& option : kShowOptionSpecs) text += optionHelp(option);
+    return text + command.notes;
+}
+
+int usageError(const CommandSpec& command, const std::string& problem) {
+    std::fprintf(stderr, "showreel-tool: %s: %s\nusage: showreel-tool %s\n", command.word, problem.c_str(),
+                 usageLine(command).c_str());
     return kExitUsage;
 }
 
-ReadOutcome readOptions(const CommandText& command, const ToolArguments& arguments,
-                        const std::vector<OptionSpec>& specs, ParsedOptions& options) {
+ReadOutcome readOptions(const CommandSpec& command, const ToolArguments& arguments, ParsedOptions& options,
+                        std::vector<std::string>* words) {
     for (const std::string& argument : arguments) {
         if (argument == "--help" || argument == "-h") {
-            printHelp(command);
+            std::fputs(helpText(command).c_str(), stdout);
             return {false, kExitSuccess};
         }
     }
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        const OptionSpec* option = findSpec(specs, name);
+        const bool looksLikeOption = name.rfind("--", 0) == 0;
+        if (words && !looksLikeOption) {
+            words->push_back(name);
+            continue;
+        }
+        const OptionSpec* option = findSpec(command, name);
         if (!option) {
-            const char* what = name.rfind("--", 0) == 0 ? "unknown option " : "unexpected argument ";
+            const char* what = looksLikeOption ? "unknown option " : "unexpected argument ";
             return {false, usageError(command, what + name)};
         }
         if (options.has(name)) return {false, usageError(command, name + " given twice")};
-        if (!option->takesValue) {
+        if (!option->value) {
             options.set(name, "");
             continue;
         }

@@ -10,10 +10,14 @@
 #include "commands.h"
 #include "platform/display/device.h"
 
-// One option a command accepts: its name ("--out") and whether a value follows it.
+// One option a command accepts.
 struct OptionSpec {
-    const char* name;
-    bool takesValue;
+    const char* name;   // "--out"
+    const char* value;  // what follows it in the usage line ("FILE"); null for a flag
+    const char* help;   // its --help text; "\n" starts a continuation line
+    // How the usage line shows it: in brackets, bare (required), or not at all (the
+    // command's operands already name it).
+    enum class Usage { Optional, Required, InOperands } usage = Usage::Optional;
 };
 
 // The options given on a command line, by name; a flag without a value maps to "".
@@ -27,12 +31,25 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// What a command knows about itself for its messages.
-struct CommandText {
-    const char* word;   // "render"
-    const char* usage;  // the one usage line, after "usage: showreel-tool "
-    const char* help;   // what --help adds below the usage line
+// A command's one table: its usage line, its --help and its line of the top-level help are
+// all made from it.
+struct CommandSpec {
+    const char* word;         // "render"
+    const char* operands;     // what the usage line shows before the options ("SCRIPT"); may be ""
+    const char* summary;      // what the command does, for the top-level help
+    const char* description;  // the first lines of --help
+    std::vector<OptionSpec> options;
+    bool showOptions = false;  // also takes --script, --data, --size, --raster and --threads
+    const char* notes = "";    // the last lines of --help
 };
+
+// "render (--at ...) --out PATTERN [--script FILE] ...": the word, the operands and every
+// option; without the shared show options when withShowOptions is false.
+std::string usageLine(const CommandSpec& command, bool withShowOptions = true);
+// The usage line, the description, every option with its help, and the notes.
+std::string helpText(const CommandSpec& command);
+// The options every command that runs the show shares, in the order --help lists them.
+const std::vector<OptionSpec>& showOptionSpecs();
 
 // The outcome of reading a command line: go on, or end with an exit code (the messages
 // have been printed then).
@@ -41,15 +58,16 @@ struct ReadOutcome {
     int exitCode = kExitSuccess;
 };
 
-// Reads arguments against specs plus the shared --script, --data and --size. "--help"
-// anywhere prints the usage line and help on stdout and ends with 0; an unknown option, a
-// missing value, a repeated option or a stray word prints the problem and the usage line on
-// stderr and ends with 2.
-ReadOutcome readOptions(const CommandText& command, const ToolArguments& arguments,
-                        const std::vector<OptionSpec>& specs, ParsedOptions& options);
+// Reads arguments against the command's options (and the shared ones when it takes them).
+// "--help" anywhere prints the help on stdout and ends with 0; an unknown option, a missing
+// value, a repeated option or a stray word prints the problem and the usage line on stderr
+// and ends with 2. With words given, words that are not options are collected there
+// instead of being stray.
+ReadOutcome readOptions(const CommandSpec& command, const ToolArguments& arguments, ParsedOptions& options,
+                        std::vector<std::string>* words = nullptr);
 
 // Prints "showreel-tool: WORD: problem" and the usage line on stderr; returns kExitUsage.
-int usageError(const CommandText& command, const std::string& problem);
+int usageError(const CommandSpec& command, const std::string& problem);
 
 // The options every command that runs the show shares.
 struct ShowOptions {

@@ -8,9 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/device_setup.h"
-#include "app/display_settings.h"
 #include "platform/audio/audio.h"
+#include "stage/display_settings.h"
 
 void FrameFlareClock::setTime(double demoTime) {
     const double reading = base_ + demoTime * kMillisecondsPerTick;
@@ -37,10 +36,9 @@ std::string absolutePath(const std::string& path) {
 }
 
 ToolSession::~ToolSession() {
-    setFlareClock(nullptr);
     // The Demo's pictures and scenes point into the device: they go first.
     demo_.reset();
-    if (deviceMade_) releaseDevice();
+    stage_.reset();
     audio::shutdown();
 }
 
@@ -64,25 +62,25 @@ int ToolSession::open(const ShowOptions& options, const LoadChoices& choices) {
     settings.height = options.height;
     settings.rasterPath = options.rasterPath;
     settings.threads = options.threads;
-    if (display::failed(createDevice(nullptr, settings))) {
+    stage_ = ShowStage::create(settings, display::Format::X8R8G8B8);
+    if (!stage_) {
         std::fprintf(stderr, "showreel-tool: the display device cannot be created at %dx%d\n",
                      options.width, options.height);
         return kExitFailure;
     }
-    deviceMade_ = true;
-    device_ = currentDevice();
+    device_ = stage_->device();
     width_ = options.width;
     height_ = options.height;
 
     // The music is rendered only when asked for (capture); nothing is played aloud.
     audio::setOffline(true);
-    setFlareClock(&flareClock_);
 
     demo_ = std::make_unique<Demo>();
+    demo_->flareClock = &flareClock_;
     if (ownScript)
         demo_->setScript(script, choices.scriptName.empty() ? options.scriptPath : choices.scriptName);
     demo_->keepLoadingAfterFailure = choices.keepLoadingAfterFailure;
-    const ShowSurroundings surroundings = createdSurroundings(nullptr, settings);
+    const ShowSurroundings surroundings = stage_->surroundings(nullptr);
     if (choices.quiet) {
         demo_->takeSurroundings(surroundings);
         return demo_->init() ? kExitSuccess : kExitFailure;
@@ -100,7 +98,7 @@ FrameOutcome ToolSession::drawFrame(double demoTime) {
         return {FrameOutcome::Failed,
                 result.message ? result.message : "showreel-tool: the frame cannot be drawn"};
     }
-    if (!primaryBatch.isWritable() || !secondaryBatch.isWritable())
+    if (!stage_->batchesWritable())
         return {FrameOutcome::Failed, "showreel: a vertex buffer could not be locked again"};
     return {};
 }

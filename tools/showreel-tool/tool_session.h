@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "director/demo.h"
+#include "geometry/lens_flare.h"
 #include "platform/display/device.h"
-#include "render/flare_clock.h"
+#include "stage/show_stage.h"
 #include "tool_options.h"
 
 // Milliseconds of the engine's clock per DemoTime unit.
@@ -78,12 +79,13 @@ public:
     void readBackBuffer(std::vector<uint32_t>& pixels);
 
 private:
+    // Made in this order and released in the reverse: the stage, then the show on it.
+    FrameFlareClock flareClock_;
+    std::unique_ptr<ShowStage> stage_;
     std::unique_ptr<Demo> demo_;
     display::Device* device_ = nullptr;
-    FrameFlareClock flareClock_;
     int width_ = 0;
     int height_ = 0;
-    bool deviceMade_ = false;
 };
 
 // Reads a script file whole. False when it cannot be read.

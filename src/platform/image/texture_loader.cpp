@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display/pixel_formats.h"
 #include "platform/files/files.h"
 
 namespace image {
@@ -14,19 +15,6 @@ using display::Format;
 
 void setError(std::string* error, const std::string& reason) {
     if (error) *error = reason;
-}
-
-bool isSupportedTextureFormat(Format format) {
-    switch (format) {
-        case Format::A8R8G8B8:
-        case Format::X8R8G8B8:
-        case Format::R5G6B5:
-        case Format::A1R5G5B5:
-        case Format::A4R4G4B4:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // The format actually produced: Unknown gives A8R8G8B8, and a colour key needs a format
@@ -152,7 +140,7 @@ int createTextureFromImage(display::Device* device, const Image& source,
         return display::kInvalidCall;
     }
     const Format format = resolveFormat(request.format, request.colorKey);
-    if (!isSupportedTextureFormat(format)) {
+    if (!display::isColourFormat(format)) {
         setError(error, "unsupported texture format");
         return display::kInvalidCall;
     }

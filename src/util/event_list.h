@@ -3,10 +3,12 @@
 // Items are appended and never removed, so an item keeps its index for good. The list
 // remembers where the last walk stopped: asking for the next index costs one link, asking
 // for an earlier one restarts from the head. The list owns nothing; the Demo owns the items.
-// Header-only: the overlay's key maps are list items too, and sit below the director.
+// The overlay's key maps are list items too.
 #pragma once
 
 #include <cstring>
+
+#include "util/intrusive_list.h"
 
 class TimelineEvent {
 public:
@@ -19,25 +21,10 @@ public:
     int scriptLine = 0;
 };
 
-class EventList {
+class EventList : public IntrusiveList<TimelineEvent> {
 public:
-    virtual ~EventList() = default;
-
-    TimelineEvent* head = nullptr;
-    TimelineEvent* tail = nullptr;
     TimelineEvent* cursor = nullptr;
     int cursorIndex = 0;
-    int count = 0;
-
-    void append(TimelineEvent* item) {
-        item->next = nullptr;
-        if (tail)
-            tail->next = item;
-        else
-            head = item;
-        tail = item;
-        ++count;
-    }
 
     // The item at index, or null outside 0..count-1 (the cursor is then left alone).
     TimelineEvent* at(int index) {
@@ -56,10 +43,9 @@ public:
     // The first item whose name equals name byte for byte; items without a name never match.
     TimelineEvent* findByName(const char* wanted) const {
         if (!wanted) return nullptr;
-        for (TimelineEvent* item = head; item; item = item->next) {
-            const char* itemName = item->name();
-            if (itemName && std::strcmp(itemName, wanted) == 0) return item;
-        }
-        return nullptr;
+        return findFirst([wanted](const TimelineEvent& item) {
+            const char* itemName = item.name();
+            return itemName && std::strcmp(itemName, wanted) == 0;
+        });
     }
 };

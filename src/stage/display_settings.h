@@ -1,5 +1,5 @@
-// The process-wide display settings and the command-line rule that picks full screen or a
-// window.
+// The display settings of a run (window or full screen, back buffer, pixel path, drawing
+// threads) and the command-line rule of the player that picks full screen or a window.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,6 @@ struct DisplaySettings {
     display::RasterPath rasterPath = display::RasterPath::Auto;  // which pixel path draws
     int threads = 0;  // drawing threads; 0: SHOWREEL_THREADS, else the processor count
 };
-
-// The one instance. Only the command line changes it (fullscreen).
-extern DisplaySettings displaySettings;
 
 // True when the command line (the text after the program name) is exactly "window" in any
 // mix of upper and lower case. Anything else, including "window" followed by more text or an

@@ -9,10 +9,11 @@
 
 #include <cstdint>
 
-#include "app/show.h"
 #include "platform/display/device.h"
+#include "platform/display/vertex_batch.h"
 #include "platform/window/clock.h"
 #include "platform/window/message.h"
+#include "stage/show.h"
 
 constexpr double kDemoTicksPerMillisecond = 0.02;
 
@@ -38,7 +39,6 @@ public:
     FrameResult run(windowing::MessageSource& messages);
 
     double demoClock() const { return demoClock_; }
-    uint32_t lastTickMs() const { return lastTickMs_; }
 
 private:
     Show& show_;

@@ -7,7 +7,7 @@
 // changes count: resetting it is the caller's step.
 #pragma once
 
-#include "app/screen_vertex.h"
+#include "platform/display/screen_vertex.h"
 #include "platform/display/device.h"
 
 constexpr int kBatchCapacity = 12000;

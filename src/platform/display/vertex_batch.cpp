@@ -1,4 +1,4 @@
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 
 bool VertexBatch::create(display::Device* device) {
     vertices = nullptr;

@@ -1,4 +1,4 @@
-#include "app/main_loop.h"
+#include "stage/main_loop.h"
 
 int32_t elapsedMilliseconds(uint32_t now, uint32_t last) {
     // Unsigned subtraction wraps; reading the result as signed gives the short step across a

@@ -1,25 +1,21 @@
-#include "render/lens_flare.h"
+// Drawing a lens flare: the visibility probe, the fade and the additive square.
+#include "render/flare_drawing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "app/vertex_batch.h"
-#include "geometry/matrix.h"
+#include "geometry/lens_flare.h"
 #include "geometry/primitive_context.h"
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 #include "platform/display/device.h"
-#include "render/flare_clock.h"
+#include "platform/display/vertex_batch.h"
 
 namespace {
 
 using display::RenderState;
 
 uint32_t stateValue(display::Blend blend) { return static_cast<uint32_t>(blend); }
-
-// Size of the fade step per millisecond, relative to the full size: a whole fade takes
-// kFadeMilliseconds whatever the full size is.
-constexpr double kFadeRate = 1.0 / LensFlare::kFadeMilliseconds;
 
 // Reads pixel (0, 0) of a surface as bytes bytes (2 or 4).
 uint32_t readFirstPixel(display::Surface* surface, int bytes) {
@@ -57,76 +53,17 @@ int screenPixel(double coordinate, int32_t size) {
     return static_cast<int>(std::min(std::trunc(coordinate), last));
 }
 
-}  // namespace
+// Where the flare's centre lands on the screen, limited to the screen.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+};
 
-LensFlare::LensFlare(double size, Picture* flareTexture) {
-    texture = flareTexture;
-    camera = nullptr;
-    makeQuad(size, size, 0xFFFFFF);
-    computeExtents();
-
-    // The image spans the square: the planar map straight along the view axis, on a square
-    // 1 % larger than the flare so the image edge stays inside the texture.
-    const double mapWidth = extents.x * 1.01;
-    const double mapHeight = extents.y * 1.01;
-    for (Polygon& polygon : polygons) {
-        polygon.owner = this;
-        polygon.texture = flareTexture;
-        for (int corner = 0; corner < 3; ++corner) {
-            const Vec3& vertex = vertices[static_cast<size_t>(polygon.indices[corner])];
-            polygon.uv[corner].u = vertex.x / mapWidth + 0.5;
-            polygon.uv[corner].v = 0.5 - vertex.y / mapHeight;
-        }
-    }
-}
-
-void LensFlare::buildMatrices() {
-    const double halfWidth = static_cast<double>(screenWidth / 2 - 1);
-    const double halfHeight = static_cast<double>(screenHeight / 2 - 1);
-    const Camera noCamera;
-    const Camera& eye = camera ? *camera : noCamera;
-
-    // Turning the square by the camera's own rotation cancels the view rotation, so the
-    // square always faces the camera.
-    buildRotation(eye.pitch, eye.heading, eye.bank, rotation);
-    cameraOffset = position - eye.position;
-    buildInverseRotation(eye.pitch, eye.heading, eye.bank, viewRotation);
-
-    const double now = flareClockMilliseconds();
-    if (fadeOutStart >= 0.0) {
-        fadeScale = fadeFrom - (now - fadeOutStart) * kFadeRate * maxScale;
-        if (fadeScale < 0.0) fadeScale = 0.0;
-    } else if (fadeInStart >= 0.0) {
-        fadeScale = fadeFrom + (now - fadeInStart) * kFadeRate * maxScale;
-        if (fadeScale > maxScale) fadeScale = maxScale;
-    } else {
-        fadeScale = maxScale;
-    }
-
-    double model[4][3];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) model[r][c] = rotation[r][c];
-    model[3][0] = cameraOffset.x;
-    model[3][1] = cameraOffset.y;
-    model[3][2] = cameraOffset.z;
-    multiplyMatrices(&model[0][0], &viewRotation[0][0], &toCamera[0][0], 4, 3, 3);
-    const double axisScale[3] = {scale.x * fadeScale, scale.y * fadeScale, scale.z * fadeScale};
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) toCamera[r][c] *= axisScale[r];
-
-    const double focal = eye.zoom;
-    for (auto& row : projection)
-        for (double& element : row) element = 0.0;
-    projection[0][0] = (screenWidth * 0.0015625) / (screenHeight * 0.0020833333333333333);
-    projection[1][1] = -1.0;
-    projection[2][0] = halfWidth / focal;
-    projection[2][1] = halfHeight / focal;
-    projection[2][3] = 1.0 / focal;
-}
-
-void LensFlare::lightVertex(const Vec3&, Colour&, const Vec3&, const Light&) {}
-
-LensFlare::ScreenPoint LensFlare::centreOnScreen() const {
+ScreenPoint centreOnScreen(const LensFlare& flare) {
+    const auto& polygons = flare.polygons;
+    const auto& projectedVertices = flare.projectedVertices;
+    const int32_t screenWidth = flare.screenWidth;
+    const int32_t screenHeight = flare.screenHeight;
     const Polygon& first = polygons[0];
     const Vec3& c0 = projectedVertices[static_cast<size_t>(first.indices[0])];
     const Vec3& c1 = projectedVertices[static_cast<size_t>(first.indices[1])];
@@ -141,7 +78,12 @@ LensFlare::ScreenPoint LensFlare::centreOnScreen() const {
     return centre;
 }
 
-bool LensFlare::probeVisible(ScreenPoint centre, double cameraZ) {
+// Draws the probe point at centre with depth z and reports whether the pixel changed. The
+// target pixel is left as it was.
+bool probeVisible(LensFlare& flare, ScreenPoint centre, double cameraZ) {
+    display::Surface* probeSurface = flare.probeSurface;
+    display::Device* device = flare.device;
+    VertexBatch* triangleBatch = flare.triangleBatch;
     // Without a probe surface nothing can be read back: the flare counts as visible.
     if (!probeSurface || !triangleBatch || !device) return true;
 
@@ -194,36 +136,26 @@ bool LensFlare::probeVisible(ScreenPoint centre, double cameraZ) {
     return after != before;
 }
 
-void LensFlare::updateFade(bool visible, double now) {
-    if (!visible && fadeOutStart < 0.0) {
-        fadeOutStart = now;
-        fadeFrom = fadeScale;
-        fadeInStart = -1.0;
-    } else if (visible && fadeInStart < 0.0) {
-        fadeInStart = now;
-        fadeFrom = fadeScale;
-        fadeOutStart = -1.0;
-    }
+void setFog(LensFlare& flare, bool enabled) {
+    if (flare.fogRange != 0.0) flare.device->setRenderState(RenderState::FogEnable, enabled ? 1 : 0);
 }
 
-void LensFlare::setFog(bool enabled) {
-    if (fogRange != 0.0) device->setRenderState(RenderState::FogEnable, enabled ? 1 : 0);
-}
-
-void LensFlare::drawSquare() {
+void drawSquare(LensFlare& flare) {
+    display::Device* device = flare.device;
+    VertexBatch* triangleBatch = flare.triangleBatch;
     PrimitiveContext context;
     reset(context);
-    context.screenWidth = screenWidth;
-    context.screenHeight = screenHeight;
-    context.fogRange = fogRange;
+    context.screenWidth = flare.screenWidth;
+    context.screenHeight = flare.screenHeight;
+    context.fogRange = flare.fogRange;
     context.device = device;
     context.batch = triangleBatch;
     context.fogInAlpha = true;
     // The blend weight is the vertex alpha: the fog factor in a fogged scene, so the flare
     // dims with distance; full weight in a scene without fog.
-    if (fogRange == 0.0) context.transparency = 0;
+    if (flare.fogRange == 0.0) context.transparency = 0;
 
-    device->setTexture(0, texture ? texture->texture : nullptr);
+    device->setTexture(0, flare.texture ? flare.texture->texture : nullptr);
     device->setRenderState(RenderState::ZEnable, 0);
     device->setRenderState(RenderState::ZWriteEnable, 0);
     device->setRenderState(RenderState::AlphaBlendEnable, 1);
@@ -232,12 +164,12 @@ void LensFlare::drawSquare() {
     device->setTextureStageState(0, display::TextureStageState::AlphaArg1, display::kTaDiffuse);
 
     const Colour white{1.0, 1.0, 1.0};
-    for (const Polygon& polygon : polygons) {
+    for (const Polygon& polygon : flare.polygons) {
         for (int corner = 0; corner < 3; ++corner) {
             const size_t index = static_cast<size_t>(polygon.indices[corner]);
-            colours[index] = white;
-            context.corners[corner] = &projectedVertices[index];
-            context.cornerColours[corner] = &colours[index];
+            flare.colours[index] = white;
+            context.corners[corner] = &flare.projectedVertices[index];
+            context.cornerColours[corner] = &flare.colours[index];
             context.cornerUVs[corner] = &polygon.uv[corner];
         }
         emitTexturedTriangle(context);
@@ -248,29 +180,31 @@ void LensFlare::drawSquare() {
     device->setRenderState(RenderState::ZEnable, 1);
     device->setRenderState(RenderState::ZWriteEnable, 1);
     device->setRenderState(RenderState::AlphaBlendEnable, 0);
-    setFog(true);
+    setFog(flare, true);
     triangleBatch->count = 0;
 }
 
-void LensFlare::draw(const Light*) {
-    if (polygons.empty() || !device || !triangleBatch) return;
-    const Vec3& nearest = cameraVertices[static_cast<size_t>(polygons[0].indices[0])];
-    if (nearest.z < kNearPlaneZ) return;                          // behind or too near
-    if (fogRange != 0.0 && nearest.z >= fogRange) return;         // inside complete fog
+}  // namespace
 
-    const ScreenPoint centre = centreOnScreen();
-    setFog(false);  // the probe and the flare are drawn without device fog
-    const bool visible = probeVisible(centre, nearest.z);
+void drawLensFlare(LensFlare& flare) {
+    if (flare.polygons.empty() || !flare.device || !flare.triangleBatch) return;
+    const Vec3& nearest = flare.cameraVertices[static_cast<size_t>(flare.polygons[0].indices[0])];
+    if (nearest.z < kNearPlaneZ) return;                                  // behind or too near
+    if (flare.fogRange != 0.0 && nearest.z >= flare.fogRange) return;     // inside complete fog
 
-    if (fades) {
-        updateFade(visible, flareClockMilliseconds());
+    const ScreenPoint centre = centreOnScreen(flare);
+    setFog(flare, false);  // the probe and the flare are drawn without device fog
+    const bool visible = probeVisible(flare, centre, nearest.z);
+
+    if (flare.fades) {
+        flare.noteVisibility(visible, flare.now());
     } else if (!visible) {
-        setFog(true);
+        setFog(flare, true);
         return;
     }
-    if (fadeScale == 0.0) {
-        setFog(true);
+    if (flare.fadeScale == 0.0) {
+        setFog(flare, true);
         return;
     }
-    drawSquare();
+    drawSquare(flare);
 }

@@ -2,8 +2,8 @@
 // time. The player's show is the Demo; tests and tools plug in their own.
 #pragma once
 
-#include "app/vertex_batch.h"
 #include "platform/display/device.h"
+#include "platform/display/vertex_batch.h"
 
 namespace windowing {
 class Window;
@@ -40,14 +40,4 @@ public:
     // Draws one whole frame for demoTime (ticks of 1/20 s) between the device's beginScene
     // and endScene. The loop presents it afterwards.
     virtual FrameResult frame(double demoTime) = 0;
-};
-
-// A show with nothing in it: every frame is cleared to black.
-class EmptyShow : public Show {
-public:
-    bool init(const ShowSurroundings& surroundings) override;
-    FrameResult frame(double demoTime) override;
-
-private:
-    display::Device* device_ = nullptr;
 };

@@ -1,11 +1,11 @@
-#include "overlay/picture.h"
+#include "pictures/picture.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 
-#include "app/vertex_batch.h"
+#include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
 #include "platform/image/texture_loader.h"
 
@@ -277,33 +277,14 @@ void Picture::drawQuad(double cx, double cy, double w, double h, double intensit
     drawCorners(*this, quad, intensity, QuadBlend::Blended);
 }
 
-void PictureRegistry::append(Picture* picture) {
-    picture->next = nullptr;
-    if (tail)
-        tail->next = picture;
-    else
-        head = picture;
-    tail = picture;
-    ++count;
-}
-
 Picture* PictureRegistry::findPicture(const std::string& wanted) const {
-    for (Picture* picture = head; picture; picture = picture->next)
-        if (picture->name == wanted) return picture;
-    return nullptr;
+    return findFirst([&](const Picture& picture) { return picture.name == wanted; });
 }
 
 Picture* PictureRegistry::findByPath(const std::string& wanted) const {
-    for (Picture* picture = head; picture; picture = picture->next)
-        if (!picture->path.empty() && equalIgnoringCase(picture->path, wanted)) return picture;
-    return nullptr;
-}
-
-Picture* PictureRegistry::at(int32_t index) const {
-    if (index < 0 || index >= count) return nullptr;
-    Picture* picture = head;
-    for (int32_t i = 0; i < index && picture; ++i) picture = picture->next;
-    return picture;
+    return findFirst([&](const Picture& picture) {
+        return !picture.path.empty() && equalIgnoringCase(picture.path, wanted);
+    });
 }
 
 bool addTextureByPath(PictureRegistry& registry, const std::string& path, Picture** picture) {

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/device_setup.h"
-#include "app/display_settings.h"
-#include "app/show.h"
+#include "stage/show_stage.h"
+#include "stage/display_settings.h"
+#include "stage/show.h"
 #include "assets/scene.h"
 #include "director/demo.h"
 #include "support/lightwave_files.h"
@@ -51,17 +51,14 @@ public:
         DisplaySettings settings;
         settings.width = width;
         settings.height = height;
-        made_ = display::succeeded(createDevice(nullptr, settings));
-        surroundings.device = currentDevice();
-        surroundings.width = width;
-        surroundings.height = height;
-        surroundings.primaryBatch = &primaryBatch;
-        surroundings.secondaryBatch = &secondaryBatch;
+        stage_ = ShowStage::create(settings, display::Format::X8R8G8B8);
+        made_ = stage_ != nullptr;
+        if (stage_) surroundings = stage_->surroundings(nullptr);
     }
     ~Stage() {
         demo.reset();
         scenes_.clear();
-        releaseDevice();
+        stage_.reset();
     }
 
     bool deviceMade() const { return made_; }
@@ -108,6 +105,7 @@ public:
     std::unique_ptr<Demo> demo = std::make_unique<Demo>();
 
 private:
+    std::unique_ptr<ShowStage> stage_;
     bool made_ = false;
     std::vector<std::unique_ptr<Scene>> scenes_;
 };

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/display/device.h"
+#include "util/intrusive_list.h"
 
 class VertexBatch;
 
@@ -69,19 +70,13 @@ public:
     static bool hasLargeTextureMemory(display::Device* device);
 };
 
-// The picture registry: a singly linked list in load order. It owns nothing.
-struct PictureRegistry {
-    Picture* head = nullptr;
-    Picture* tail = nullptr;
-    int32_t count = 0;
-
-    void append(Picture* picture);
+// The picture registry: a singly linked list in load order (at(index) walks it). It owns
+// nothing.
+struct PictureRegistry : IntrusiveList<Picture> {
     // The first picture whose name equals name (with case), or null.
     Picture* findPicture(const std::string& wanted) const;
     // The first picture whose path equals path regardless of letter case, or null.
     Picture* findByPath(const std::string& wanted) const;
-    // The picture at index in load order, or null outside 0..count-1.
-    Picture* at(int32_t index) const;
 };
 
 // Texture sharing for scene objects: when a picture with the same path (regardless of case)

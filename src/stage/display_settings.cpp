@@ -1,8 +1,6 @@
-#include "app/display_settings.h"
+#include "stage/display_settings.h"
 
 #include <cctype>
-
-DisplaySettings displaySettings;
 
 bool commandLineSelectsWindow(std::string_view commandLine) {
     constexpr std::string_view kWord = "window";

@@ -1,0 +1,3 @@
+// Includes from above: the rule is broken on line 3.
+#include "low/own.h"
+#include "high/top.h"
