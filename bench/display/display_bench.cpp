@@ -148,6 +148,12 @@ uint32_t glyphTexel(int x, int y, int k) {
     return argb(on ? 255 : 0, 255, 255, 255);
 }
 
+DeviceOptions optionsWith(int threads) {
+    DeviceOptions options;
+    options.threads = threads;
+    return options;
+}
+
 // The device, the textures and one vertex buffer per stream, in the show's start state.
 struct Scene {
     std::unique_ptr<Device> device;
@@ -155,7 +161,7 @@ struct Scene {
     std::vector<Texture*> glyphs;
     VertexBuffer *quads = nullptr, *trisFlat = nullptr, *trisTex = nullptr, *lines = nullptr, *glyphBuffer = nullptr;
 
-    Scene() : device(std::make_unique<Device>(DeviceOptions{})) {
+    explicit Scene(int threads) : device(std::make_unique<Device>(optionsWith(threads))) {
         Device& d = *device;
         d.setRenderState(RenderState::CullMode, static_cast<uint32_t>(Cull::None));
         d.setRenderState(RenderState::Lighting, 0);
@@ -188,6 +194,8 @@ struct Scene {
         return b;
     }
     void beginFrame() { device->clear(kClearTarget | kClearZBuffer, 0xFF1A334Du, 1.0f, 0); }
+    // What a present waits for: every queued draw done.
+    void endFrame() { device->finishDrawing(); }
     void rs(RenderState s, uint32_t v) { device->setRenderState(s, v); }
     void blend(bool on, Blend src, Blend dst) {
         rs(RenderState::AlphaBlendEnable, on ? 1 : 0);
@@ -255,13 +263,15 @@ struct Scene {
 
 template <void (Scene::*Workload)()>
 void runWorkload(benchmark::State& state) {
-    Scene scene;
+    Scene scene(static_cast<int>(state.range(0)));
     scene.beginFrame();
     (scene.*Workload)();  // warm-up: converts the textures once
+    scene.endFrame();
     scene.device->resetStats();
     for (auto _ : state) {
         scene.beginFrame();
         (scene.*Workload)();
+        scene.endFrame();
     }
     const auto& stats = scene.device->stats();
     const double frames = static_cast<double>(state.iterations());
@@ -279,17 +289,20 @@ void W5_AdditiveLines(benchmark::State& s) { runWorkload<&Scene::w5>(s); }
 
 // Clear only: the fixed cost every frame above includes.
 void W0_Clear(benchmark::State& state) {
-    Scene scene;
-    for (auto _ : state) scene.beginFrame();
+    Scene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        scene.beginFrame();
+        scene.endFrame();
+    }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(W0_Clear)->Unit(benchmark::kMillisecond);
-BENCHMARK(W1_FullScreenBlendedQuads)->Unit(benchmark::kMillisecond);
-BENCHMARK(W2_FlatDepthTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(W3_TexturedFoggedTriangles)->Unit(benchmark::kMillisecond);
-BENCHMARK(W4_GlyphDraws)->Unit(benchmark::kMillisecond);
-BENCHMARK(W5_AdditiveLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(W0_Clear)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(W1_FullScreenBlendedQuads)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(W2_FlatDepthTriangles)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(W3_TexturedFoggedTriangles)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(W4_GlyphDraws)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(W5_AdditiveLines)->Unit(benchmark::kMillisecond)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime();
 
 }  // namespace
 

@@ -183,6 +183,7 @@ void runScenePasses(benchmark::State& state, BenchScene& bench) {
         bench.device->beginScene();
         renderScene(bench.scene, bench.frameTime(frame++));
         bench.device->endScene();
+        bench.device->finishDrawing();  // as a present would
     }
     reportRate(state, bench);
 }

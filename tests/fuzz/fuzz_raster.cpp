@@ -1,6 +1,7 @@
 // The rasteriser's paths against each other: the input is a program of state changes,
 // textures, render-target switches, clears, copies and draws (raster_program.h), run on one
-// small device per raster path (reference, baseline, and AVX2 where the processor has it).
+// small device per raster path (reference, baseline, and AVX2 where the processor has it), on
+// one thread and on several that share the rows out in narrow bands.
 // Every call must give the same result on every device, and afterwards every surface (back
 // buffer, render-target textures, textures written by copies, every depth surface) must hold
 // the same bits; the first difference is printed and the process aborts, so libFuzzer keeps
@@ -75,11 +76,13 @@ const char* formatName(Format format) {
 // program order, so the k-th texture or target of every run is the same resource.
 class Run {
 public:
-    Run(RasterPath path, bool trace) : trace_(trace) {
+    Run(RasterPath path, int threads, int bandRows, bool trace) : trace_(trace) {
         DeviceOptions options;
         options.width = kBackBufferWidth;
         options.height = kBackBufferHeight;
         options.rasterPath = path;
+        options.threads = threads;
+        options.bandRows = bandRows;
         device_ = std::make_unique<Device>(options);
         if (device_->rasterPath() != path) {
             std::fprintf(stderr, "fuzz_raster: a device asked for the %s path draws with %s\n",
@@ -367,14 +370,21 @@ private:
     std::vector<int> results_;
 };
 
-[[noreturn]] void differ(const char* what, RasterPath path) {
-    std::fprintf(stderr, "fuzz_raster: %s: the %s path differs from the reference path\n", what,
-                 rasterPathName(path));
+// A way of drawing: a path on some threads, each taking bandRows rows at a time.
+struct Way {
+    RasterPath path;
+    int threads;
+    int bandRows;
+};
+
+[[noreturn]] void differ(const char* what, const Way& way) {
+    std::fprintf(stderr, "fuzz_raster: %s: the %s path on %d thread(s) differs from the reference path on one\n", what,
+                 rasterPathName(way.path), way.threads);
     std::abort();
 }
 
 // Aborts at the first pixel (or depth value) where `other` differs from `reference`.
-void compareSurface(const Surface& reference, const Surface& other, const std::string& name, RasterPath path) {
+void compareSurface(const Surface& reference, const Surface& other, const std::string& name, const Way& path) {
     if (reference.width() != other.width() || reference.height() != other.height() ||
         reference.format() != other.format())
         differ((name + ": size or format").c_str(), path);
@@ -388,7 +398,7 @@ void compareSurface(const Surface& reference, const Surface& other, const std::s
                 if (a == b) continue;
                 std::fprintf(stderr, "fuzz_raster: %s (%s, %dx%d) at (%d, %d): reference depth %.9g, %s %.9g\n",
                              name.c_str(), formatName(reference.format()), reference.width(), reference.height(), x,
-                             y, static_cast<double>(reference.depth()[index]), rasterPathName(path),
+                             y, static_cast<double>(reference.depth()[index]), rasterPathName(path.path),
                              static_cast<double>(other.depth()[index]));
             } else {
                 const int bpp = bytesPerPixel(reference.format());
@@ -397,30 +407,35 @@ void compareSurface(const Surface& reference, const Surface& other, const std::s
                 if (std::memcmp(reference.data() + at, other.data() + at, static_cast<size_t>(bpp)) == 0) continue;
                 std::fprintf(stderr, "fuzz_raster: %s (%s, %dx%d) at (%d, %d): reference 0x%08X, %s 0x%08X\n",
                              name.c_str(), formatName(reference.format()), reference.width(), reference.height(), x,
-                             y, reference.readPixel(x, y), rasterPathName(path), other.readPixel(x, y));
+                             y, reference.readPixel(x, y), rasterPathName(path.path), other.readPixel(x, y));
             }
             differ(name.c_str(), path);
         }
     }
 }
 
-std::vector<RasterPath> pathsToCompare() {
-    std::vector<RasterPath> paths = {RasterPath::Reference, RasterPath::Baseline};
-    if (resolveRasterPath(RasterPath::Avx2) == RasterPath::Avx2) paths.push_back(RasterPath::Avx2);
-    return paths;
+// The reference path on one thread first; then every fast path on one thread, and the best
+// fast path and the reference path on several threads in narrow bands.
+std::vector<Way> waysToCompare() {
+    std::vector<Way> ways = {{RasterPath::Reference, 1, 0}, {RasterPath::Baseline, 1, 0}};
+    const RasterPath best = resolveRasterPath(RasterPath::Avx2);
+    if (best == RasterPath::Avx2) ways.push_back({RasterPath::Avx2, 1, 0});
+    ways.push_back({best, 3, 3});
+    ways.push_back({RasterPath::Reference, 2, 7});
+    return ways;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::vector<RasterPath> paths = pathsToCompare();
+    static const std::vector<Way> paths = waysToCompare();
     static const bool trace = std::getenv("RASTER_FUZZ_TRACE") != nullptr;
 
-    Run reference(RasterPath::Reference, trace);
+    Run reference(paths[0].path, paths[0].threads, paths[0].bandRows, trace);
     reference.execute(data, size);
     const std::vector<Run::Named> expected = reference.surfaces();
     for (size_t p = 1; p < paths.size(); ++p) {
-        Run other(paths[p], false);
+        Run other(paths[p].path, paths[p].threads, paths[p].bandRows, false);
         other.execute(data, size);
         if (other.results() != reference.results()) {
             const auto& a = reference.results();
@@ -428,7 +443,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             size_t k = 0;
             while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
             std::fprintf(stderr, "fuzz_raster: call %zu returned %d on the reference path, %d on %s\n", k,
-                         k < a.size() ? a[k] : 999, k < b.size() ? b[k] : 999, rasterPathName(paths[p]));
+                         k < a.size() ? a[k] : 999, k < b.size() ? b[k] : 999, rasterPathName(paths[p].path));
             differ("call results", paths[p]);
         }
         const std::vector<Run::Named> got = other.surfaces();

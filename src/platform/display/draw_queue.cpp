@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
 
 #include "platform/display/shifted_texels.h"
 
@@ -14,9 +13,14 @@ namespace {
 // A queue holding this many vertices is drawn before it takes more (about 11 MB).
 constexpr size_t kMostQueuedVertices = size_t{1} << 18;
 
-// Rows per band: small enough that a band's colour and depth stay in the processor's cache
-// at any width, large enough that a triangle is rarely set up for many bands.
-constexpr int kBandRows = 32;
+// Rows per band when the device chooses: about four bands a thread, so that threads that come
+// free early take more of them, within limits: a band no taller than a band's colour and depth
+// can stay in the processor's cache at the widths drawn, and not so short that a triangle is
+// set up again for many bands.
+int chosenBandRows(int rows, int threads) {
+    constexpr int kFewest = 16, kMost = 64;
+    return std::clamp(rows / (4 * threads), kFewest, kMost);
+}
 
 Rect intersection(const Rect& a, int top, int bottom) {
     return Rect{a.left, std::max(a.top, top), a.right, std::min(a.bottom, bottom)};
@@ -28,7 +32,7 @@ void Surface::waitForDraws() const {
     if (queue_) queue_->finish();
 }
 
-DrawQueue::DrawQueue(int threads, int bandRows) : workers_(threads), bandRows_(bandRows > 0 ? bandRows : kBandRows) {}
+DrawQueue::DrawQueue(int threads, int bandRows) : workers_(threads), bandRows_(bandRows) {}
 
 RasterVertex* DrawQueue::reserveVertices(size_t count) {
     if (vertices_.size() + count > kMostQueuedVertices && !items_.empty()) finish();
@@ -103,7 +107,7 @@ uint64_t DrawQueue::drawRows(int top, int bottom, int thread) const {
 void DrawQueue::finish() {
     if (items_.empty() || finishing_) return;
     finishing_ = true;
-    const int rows = bandRows_;
+    const int rows = bandRows_ > 0 ? bandRows_ : chosenBandRows(rowsBottom_ - rowsTop_, threads());
     const int bands = (rowsBottom_ - rowsTop_ + rows - 1) / rows;
     struct alignas(64) Count {
         uint64_t covered = 0;

@@ -1,0 +1,137 @@
+// Drawing on several threads: the pool runs every task once, and whatever reads pixels back
+// sees every draw made before it, as on one thread.
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include "display_fixture.h"
+#include "platform/display/draw_workers.h"
+
+using namespace display;
+
+namespace {
+
+TEST(DrawWorkers, RunEveryTaskOnceOnThePoolsThreads) {
+    const struct {
+        int threads, tasks;
+    } cases[] = {{1, 0}, {1, 5}, {2, 1}, {2, 64}, {3, 100}, {8, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.tasks << " tasks");
+        DrawWorkers workers(c.threads);
+        EXPECT_EQ(workers.threads(), c.threads);
+        for (int job = 0; job < 3; ++job) {  // the pool serves job after job
+            std::vector<std::atomic<int>> runs(static_cast<size_t>(c.tasks));
+            std::atomic<bool> threadInRange{true};
+            workers.run(c.tasks, [&](int index, int thread) {
+                runs[static_cast<size_t>(index)].fetch_add(1);
+                if (thread < 0 || thread >= c.threads) threadInRange = false;
+            });
+            for (int i = 0; i < c.tasks; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "task " << i;
+            EXPECT_TRUE(threadInRange.load());
+        }
+    }
+}
+
+// One drawing and its read-back, run on one thread and on three threads in narrow bands.
+class ReadBackTest : public DisplayTest {
+protected:
+    struct Result {
+        std::vector<uint32_t> values;
+    };
+    // A red-to-green triangle over the whole target and a blue quad, drawn without a present.
+    void drawScene() {
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setTexture(0, nullptr);
+        device->clear(kClearTarget, 0xFF202020u, 1.0f, 0);
+        drawTriangles({vtx(-10, -10, 0xFFFF0000u), vtx(700, 0, 0xFF00FF00u), vtx(0, 500, 0xFF0000FFu)});
+        drawTriangles(quad(100, 100, 300, 200, 0xFF0000FFu));
+    }
+    std::vector<uint32_t> onBothThreadCounts(const std::function<std::vector<uint32_t>()>& readBack) {
+        const RasterPath best = resolveRasterPath(RasterPath::Auto);
+        useDrawing(best, 1);
+        const std::vector<uint32_t> one = readBack();
+        useDrawing(best, 3, 5);
+        EXPECT_EQ(device->threads(), 3);
+        EXPECT_EQ(readBack(), one);
+        return one;
+    }
+    std::vector<uint32_t> row(Surface* s, int y) {
+        std::vector<uint32_t> out;
+        for (int x = 0; x < s->width(); ++x) out.push_back(s->readPixel(x, y));
+        return out;
+    }
+    Surface* back() {
+        Surface* s = nullptr;
+        device->getBackBuffer(&s);
+        return s;
+    }
+};
+
+TEST_F(ReadBackTest, EveryReadBackSeesTheDrawsBeforeIt) {
+    // Single pixels and the statistics.
+    const std::vector<uint32_t> pixels = onBothThreadCounts([&] {
+        drawScene();
+        std::vector<uint32_t> out = {pixel(150, 150), pixel(5, 5), pixel(600, 470)};
+        out.push_back(static_cast<uint32_t>(device->stats().fragments));
+        return out;
+    });
+    EXPECT_EQ(pixels[0], 0xFF0000FFu & 0x00FFFFFFu);
+    EXPECT_GT(pixels[3], 100000u);
+
+    // A lock.
+    onBothThreadCounts([&] {
+        drawScene();
+        LockedRect locked;
+        EXPECT_EQ(kOk, back()->lockRect(&locked, nullptr, 0));
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 480; y += 37) out.push_back(static_cast<const uint32_t*>(locked.bits)[y * 640 + y]);
+        back()->unlockRect();
+        return out;
+    });
+
+    // A copy into an image surface, and the presented frame.
+    onBothThreadCounts([&] {
+        drawScene();
+        Surface* copy = nullptr;
+        EXPECT_EQ(kOk, device->createImageSurface(640, 480, Format::X8R8G8B8, &copy));
+        EXPECT_EQ(kOk, device->copyRects(back(), nullptr, 0, copy, nullptr));
+        std::vector<uint32_t> out = row(copy, 150);
+        device->present();
+        drawScene();  // into the other buffer
+        device->present();
+        const std::vector<uint32_t> presented = row(back(), 7);
+        out.insert(out.end(), presented.begin(), presented.end());
+        return out;
+    });
+}
+
+// A texture drawn into and then drawn with, twice over, with nothing read back in between:
+// each use samples what the draws before it left, the first on the left half, the second on
+// the right.
+TEST_F(ReadBackTest, ATextureDrawnIntoIsSampledAsItWasThen) {
+    onBothThreadCounts([&] {
+        Texture* target = nullptr;
+        EXPECT_EQ(kOk, device->createTexture(64, 64, 1, kUsageRenderTarget, Format::X8R8G8B8, Pool::Default, &target));
+        Surface* level = nullptr;
+        target->getSurfaceLevel(0, &level);
+        Surface* backBuffer = back();
+        const uint32_t colours[2] = {0xFFFF8000u, 0xFF0080FFu};
+        for (int half = 0; half < 2; ++half) {
+            const uint32_t colour = colours[half];
+            device->setRenderTarget(level, nullptr);
+            device->setTexture(0, nullptr);
+            device->setRenderState(RenderState::ZEnable, 0);
+            device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+            drawTriangles({vtx(0, 0, colour), vtx(64, 0, colour), vtx(0, 64, colour)});
+            device->setRenderTarget(backBuffer, nullptr);
+            device->setTexture(0, target);
+            drawTriangles(quad(320.0f * half, 0, 320.0f * (half + 1), 480));
+        }
+        const std::vector<uint32_t> out = row(backBuffer, 30);
+        EXPECT_EQ(out[10], colours[0] & 0x00FFFFFFu);
+        EXPECT_EQ(out[330], colours[1] & 0x00FFFFFFu);
+        return out;
+    });
+}
+
+}  // namespace
