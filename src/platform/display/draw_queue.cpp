@@ -35,30 +35,43 @@ void Surface::waitForDraws() const {
 DrawQueue::DrawQueue(int threads, int bandRows) : workers_(threads), bandRows_(bandRows) {}
 
 RasterVertex* DrawQueue::reserveVertices(size_t count) {
-    if (vertices_.size() + count > kMostQueuedVertices && !items_.empty()) finish();
-    reserved_ = vertices_.size();
-    vertices_.resize(reserved_ + count);
-    return vertices_.data() + reserved_;
+    if (vertexCount_ + count > kMostQueuedVertices && !items_.empty()) finish();
+    reserved_ = vertexCount_;
+    vertexCount_ += count;
+    if (vertexCount_ > vertexRoom_) {
+        const size_t room = std::max(vertexCount_, 2 * vertexRoom_);
+        std::unique_ptr<RasterVertex[]> larger(new RasterVertex[room]);
+        std::copy(vertices_.get(), vertices_.get() + reserved_, larger.get());
+        vertices_ = std::move(larger);
+        vertexRoom_ = room;
+    }
+    return vertices_.get() + reserved_;
 }
 
 void DrawQueue::addDraw(const RasterState& s, PrimitiveType type, int primitives) {
-    // The rows within a row of the vertices that can be placed.
+    // Each primitive's rows, and the rows of them all.
+    const int per = type == PrimitiveType::TriangleList ? 3 : type == PrimitiveType::LineList ? 2 : 1;
+    const size_t firstRange = ranges_.size();
     float top = INFINITY, bottom = -INFINITY;
-    for (size_t i = reserved_; i < vertices_.size(); ++i) {
-        if (!placeable(vertices_[i])) continue;
-        top = std::min(top, vertices_[i].y);
-        bottom = std::max(bottom, vertices_[i].y);
+    for (int p = 0; p < primitives; ++p) {
+        const RowRange r = rowRangeOf(vertices_.get() + reserved_ + static_cast<size_t>(per * p), per);
+        ranges_.push_back(r);
+        if (r.top > r.bottom) continue;
+        top = std::min(top, r.top);
+        bottom = std::max(bottom, r.bottom);
     }
     const int rowTop = std::max(s.rowTop, static_cast<int>(std::max(std::floor(top) - 1.0f, -1e9f)));
     const int rowBottom = std::min(s.rowBottom, static_cast<int>(std::min(std::ceil(bottom) + 2.0f, 1e9f)));
     if (rowTop >= rowBottom) {
-        vertices_.resize(reserved_);
+        vertexCount_ = reserved_;
+        ranges_.resize(firstRange);
         return;
     }
     Item item;
     item.state = s;
     item.type = type;
     item.firstVertex = reserved_;
+    item.firstRange = firstRange;
     item.primitives = primitives;
     item.top = rowTop;
     item.bottom = rowBottom;
@@ -99,7 +112,8 @@ uint64_t DrawQueue::drawRows(int top, int bottom, int thread) const {
         s.rowTop = std::max(s.rowTop, top);
         s.rowBottom = std::min(s.rowBottom, bottom);
         if (s.texture.shifted) s.texture.shifted += thread;
-        covered += rasteriseList(s, item.type, vertices_.data() + item.firstVertex, item.primitives);
+        covered += rasteriseList(s, item.type, vertices_.get() + item.firstVertex, item.primitives,
+                                 ranges_.data() + item.firstRange);
     }
     return covered;
 }
@@ -119,7 +133,8 @@ void DrawQueue::finish() {
     });
     for (const Count& c : counts) covered_ += c.covered;
     items_.clear();
-    vertices_.clear();
+    vertexCount_ = 0;
+    ranges_.clear();
     reserved_ = 0;
     finishing_ = false;
 }

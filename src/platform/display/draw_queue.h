@@ -41,6 +41,7 @@ private:
         RasterState state;
         PrimitiveType type = PrimitiveType::TriangleList;
         size_t firstVertex = 0;
+        size_t firstRange = 0;  // each primitive's rows, in ranges_
         int primitives = 0;
         // A clear.
         Surface* colour = nullptr;
@@ -57,7 +58,10 @@ private:
     DrawWorkers workers_;
     int bandRows_;
     std::vector<Item> items_;
-    std::vector<RasterVertex> vertices_;
+    // The queued draws' vertices: the first vertexCount_ of vertexRoom_ (left unset until written).
+    std::unique_ptr<RasterVertex[]> vertices_;
+    size_t vertexCount_ = 0, vertexRoom_ = 0;
+    std::vector<RowRange> ranges_;
     size_t reserved_ = 0;   // where the vertices last reserved begin
     int rowsTop_ = 0, rowsBottom_ = 0;  // the rows every item together can touch
     bool finishing_ = false;

@@ -8,41 +8,47 @@ namespace display {
 
 namespace {
 
-// Whether n placeable vertices from v can light a pixel on the rows this call writes: every
-// pixel a primitive lights lies within a row of its vertices' rows.
-bool reachesRows(const RasterState& s, const RasterVertex* v, int n) {
-    float top = v[0].y, bottom = v[0].y;
-    for (int i = 1; i < n; ++i) {
-        top = std::min(top, v[i].y);
-        bottom = std::max(bottom, v[i].y);
-    }
-    return bottom >= static_cast<float>(s.rowTop) - 1.0f && top <= static_cast<float>(s.rowBottom) + 1.0f;
-}
-
 bool allPlaceable(const RasterVertex* v, int n) {
     for (int i = 0; i < n; ++i)
         if (!placeable(v[i])) return false;
     return true;
 }
 
-uint64_t rasteriseTriangles(const RasterState& s, const RasterVertex* v, int count) {
+// Which primitives a list draws: those whose vertices can all be placed, and, when the rows
+// each spans are given, only those that can reach the rows this call writes (every pixel a
+// primitive lights lies within a row of its vertices' rows).
+class Selection {
+public:
+    Selection(const RasterState& s, const RasterVertex* v, const RowRange* ranges, int perPrimitive)
+        : v_(v), ranges_(ranges), per_(perPrimitive), top_(static_cast<float>(s.rowTop) - 1.0f),
+          bottom_(static_cast<float>(s.rowBottom) + 1.0f) {}
+
+    bool drawn(int p) const {
+        if (!ranges_) return allPlaceable(v_ + per_ * p, per_);
+        const RowRange& r = ranges_[p];  // empty when a vertex cannot be placed
+        return r.bottom >= top_ && r.top <= bottom_ && r.top <= r.bottom;
+    }
+
+private:
+    const RasterVertex* v_;
+    const RowRange* ranges_;
+    int per_;
+    float top_, bottom_;
+};
+
+uint64_t rasteriseTriangles(const RasterState& s, const RasterVertex* v, int count, const Selection& selection) {
     uint64_t covered = 0;
-    int p = 0;
-    // Two at a time: quads come as two triangles, which may be drawn as one.
-    for (; p + 1 < count; p += 2) {
-        const RasterVertex* pair = v + 3 * p;
-        if (allPlaceable(pair, 6)) {
-            if (reachesRows(s, pair, 6)) covered += rasteriseTrianglePair(s, pair);
+    for (int p = 0; p < count; ++p) {
+        const RasterVertex* t = v + 3 * p;
+        if (!selection.drawn(p)) continue;
+        // Two at a time where both are drawn: quads come as two triangles, which may be drawn
+        // as one.
+        if ((p & 1) == 0 && p + 1 < count && selection.drawn(p + 1)) {
+            covered += rasteriseTrianglePair(s, t);
+            ++p;
             continue;
         }
-        for (int t = 0; t < 2; ++t) {
-            const RasterVertex* one = pair + 3 * t;
-            if (allPlaceable(one, 3) && reachesRows(s, one, 3)) covered += rasteriseTriangle(s, one[0], one[1], one[2]);
-        }
-    }
-    if (p < count) {
-        const RasterVertex* last = v + 3 * p;
-        if (allPlaceable(last, 3) && reachesRows(s, last, 3)) covered += rasteriseTriangle(s, last[0], last[1], last[2]);
+        covered += rasteriseTriangle(s, t[0], t[1], t[2]);
     }
     return covered;
 }
@@ -53,21 +59,34 @@ bool placeable(const RasterVertex& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw);
 }
 
-uint64_t rasteriseList(const RasterState& s, PrimitiveType type, const RasterVertex* v, int primitives) {
+RowRange rowRangeOf(const RasterVertex* v, int n) {
+    if (!allPlaceable(v, n)) return RowRange{INFINITY, -INFINITY};
+    RowRange r{v[0].y, v[0].y};
+    for (int i = 1; i < n; ++i) {
+        r.top = std::min(r.top, v[i].y);
+        r.bottom = std::max(r.bottom, v[i].y);
+    }
+    return r;
+}
+
+uint64_t rasteriseList(const RasterState& s, PrimitiveType type, const RasterVertex* v, int primitives,
+                       const RowRange* ranges) {
     uint64_t covered = 0;
     switch (type) {
         case PrimitiveType::TriangleList:
-            return rasteriseTriangles(s, v, primitives);
-        case PrimitiveType::LineList:
-            for (int p = 0; p < primitives; ++p) {
-                const RasterVertex* line = v + 2 * p;
-                if (allPlaceable(line, 2) && reachesRows(s, line, 2)) covered += rasteriseLine(s, line[0], line[1]);
-            }
-            return covered;
-        case PrimitiveType::PointList:
+            return rasteriseTriangles(s, v, primitives, Selection(s, v, ranges, 3));
+        case PrimitiveType::LineList: {
+            const Selection selection(s, v, ranges, 2);
             for (int p = 0; p < primitives; ++p)
-                if (placeable(v[p]) && reachesRows(s, v + p, 1)) covered += rasterisePoint(s, v[p]);
+                if (selection.drawn(p)) covered += rasteriseLine(s, v[2 * p], v[2 * p + 1]);
             return covered;
+        }
+        case PrimitiveType::PointList: {
+            const Selection selection(s, v, ranges, 1);
+            for (int p = 0; p < primitives; ++p)
+                if (selection.drawn(p)) covered += rasterisePoint(s, v[p]);
+            return covered;
+        }
     }
     return covered;
 }

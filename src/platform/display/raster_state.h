@@ -147,9 +147,18 @@ uint64_t rasterisePoint(const RasterState& state, const RasterVertex& v);
 
 // Whether the rasteriser can place a vertex: its position, depth and rhw are all finite.
 bool placeable(const RasterVertex& v);
+
+// The rows a primitive's vertices span, top <= bottom; empty (top > bottom) when one of them
+// cannot be placed.
+struct RowRange {
+    float top, bottom;
+};
+RowRange rowRangeOf(const RasterVertex* v, int n);
+
 // A list of `primitives` primitives of `type` from `v` on (1, 2 or 3 vertices each); those with
-// a vertex that cannot be placed are dropped, and those that cannot reach the rows this call
-// writes are passed over. Returns the pixels covered.
-uint64_t rasteriseList(const RasterState& state, PrimitiveType type, const RasterVertex* v, int primitives);
+// a vertex that cannot be placed are dropped. With `ranges` (each primitive's rowRangeOf),
+// those that cannot reach the rows this call writes are passed over. Returns the pixels covered.
+uint64_t rasteriseList(const RasterState& state, PrimitiveType type, const RasterVertex* v, int primitives,
+                       const RowRange* ranges = nullptr);
 
 }  // namespace display
