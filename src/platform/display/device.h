@@ -6,6 +6,11 @@
 // resource it creates until it is destroyed; callers hold plain pointers and never free them.
 // Results are 0 on success and negative on failure (kOk, kFail, kInvalidCall, kOutOfMemory).
 //
+// A device is called from one thread. With more than one drawing thread it queues draws and
+// clears and does them on its own pool of threads, in bands of rows, when something first
+// reads pixels back: a present, a copy, a lock, a pixel read, a texture drawn into and then
+// sampled, the statistics. Every thread count gives the same pixels.
+//
 // Any vertex is safe to draw: a primitive with a vertex whose x, y, z or rhw is not finite
 // (NaN or infinite) is dropped whole; texture coordinates are clamped (NaN reads as 0, the
 // rest is kept within +-2^20). Every other value, however large or small, is drawn as it
