@@ -15,6 +15,7 @@
 
 #include "app/display_settings.h"
 #include "commands.h"
+#include "native_size.h"
 #include "platform/audio/audio.h"
 #include "platform/window/clock.h"
 #include "platform/window/window.h"
@@ -28,6 +29,10 @@ namespace {
 const std::string kPlayHelp =
     std::string("Plays the show as the player does, until Escape, closing the window or the exit time.\n"
                 "  --window            a window of the screen size instead of full screen\n"
+                "  --size native       draw at the largest 4:3 area of the display rather than\n"
+                "                      scaling 640x480 up\n"
+                "  --no-vsync          draw frames flat out; by default every frame waits for the\n"
+                "                      display's refresh, in a window as in full screen\n"
                 "  --start T           start at DemoTime T (default 0); the music joins at that point\n"
                 "  --watch             read the show again whenever the script or a file it loads\n"
                 "                      changes, going on at the same time; a reading that fails keeps\n"
@@ -39,10 +44,28 @@ const std::string kPlayHelp =
 
 const CommandText kPlay = {
     "play",
-    "play [--window] [--start T] [--watch] [--script FILE] [--data DIR] [--size WxH] [--raster PATH] [--threads N]",
+    "play [--window] [--no-vsync] [--start T] [--watch] [--script FILE] [--data DIR] [--size WxH|native] [--raster PATH] [--threads N]",
     kPlayHelp.c_str()};
 
-const std::vector<OptionSpec> kPlayOptions = {{"--window", false}, {"--start", true}, {"--watch", false}};
+const std::vector<OptionSpec> kPlayOptions = {
+    {"--window", false}, {"--no-vsync", false}, {"--start", true}, {"--watch", false}};
+
+// --size native: the back buffer at the largest 4:3 area of the display. False, with
+// *problem, when the display's size cannot be learnt or is too small.
+bool takeNativeSize(ShowOptions& show, std::string* problem) {
+    int width = 0, height = 0;
+    if (!windowing::desktopSize(&width, &height, problem)) return false;
+    const PixelSize size = largestFourByThree(width, height);
+    if (size.width < kMinimumWidth || size.height < kMinimumHeight || size.width > kMaximumSide ||
+        size.height > kMaximumSide) {
+        *problem = "--size native: the display (" + std::to_string(width) + "x" + std::to_string(height) +
+                   ") has no 4:3 area from 64x48 up to 8192x8192";
+        return false;
+    }
+    show.width = size.width;
+    show.height = size.height;
+    return true;
+}
 
 // The audio output runs on its own thread; it stops before the show it plays goes away.
 struct AudioCloser {
@@ -55,9 +78,15 @@ int runPlay(const ToolArguments& arguments) {
     ParsedOptions options;
     const ReadOutcome read = readOptions(kPlay, arguments, kPlayOptions, options);
     if (!read.proceed) return read.exitCode;
+    const bool nativeSize = options.has("--size") && options.value("--size") == "native";
+    if (nativeSize) options.remove("--size");
     ShowOptions show;
     std::string problem;
     if (!readShowOptions(options, show, &problem)) return usageError(kPlay, problem);
+    if (nativeSize && !takeNativeSize(show, &problem)) {
+        std::fprintf(stderr, "showreel: %s\n", problem.c_str());
+        return kExitFailure;
+    }
     PreviewOptions preview;
     if (options.has("--start")) {
         auto time = parseNumber(options.value("--start"));
@@ -81,6 +110,7 @@ int runPlay(const ToolArguments& arguments) {
     windowOptions.fullscreen = preview.settings.fullscreen;
     windowOptions.width = preview.settings.width;
     windowOptions.height = preview.settings.height;
+    windowOptions.pacing = options.has("--no-vsync") ? windowing::Pacing::Immediately : windowing::Pacing::Refresh;
     std::string reason;
     std::unique_ptr<windowing::Window> window = windowing::Window::open(windowOptions, &reason);
     if (!window) {
