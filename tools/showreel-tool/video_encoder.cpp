@@ -34,6 +34,8 @@ std::string findOnPath(const std::string& program) {
 
 namespace {
 
+constexpr int kPipeBytes = 1 << 20;
+
 bool endsWithIgnoringCase(const std::string& text, const std::string& tail) {
     if (text.size() < tail.size()) return false;
     for (size_t i = 0; i < tail.size(); ++i) {
@@ -104,6 +106,9 @@ bool VideoEncoder::start(const VideoSettings& settings, std::string* reason) {
         return false;
     }
     input_ = fds[1];
+    // A frame is megabytes: a larger pipe moves it in fewer turns between the two processes
+    // (without it the default 64 KB stays, which works too).
+    fcntl(input_, F_SETPIPE_SZ, kPipeBytes);
     return true;
 }
 
