@@ -3,8 +3,8 @@
 // Frame n is drawn at DemoTime from + n x 20 / fps through the frame executor and piped to
 // ffmpeg as raw pixels by a thread of its own, a few frames behind the drawing (a bounded
 // queue), so that drawing and encoding overlap; nothing depends on how long a frame takes,
-// so a slow machine gives the same video as a fast one. The sound is rendered offline before the frames, sample for
-// sample on the timeline: silence until the music's start time, then the music from its first
+// so a slow machine gives the same video as a fast one. The sound is rendered offline before
+// the frames, sample for sample on the timeline: silence until the music's start time, then the music from its first
 // sample (a capture that starts later begins that far into the music). The capture ends at
 // the script's exit time, or earlier at --to.
 #include <unistd.h>
@@ -261,7 +261,7 @@ private:
 // queue's memory stays small at any size (a 1440 x 1080 frame is 6 MB).
 constexpr size_t kFramesAhead = 3;
 
-// Draws the frames and feeds them to the encoder; the feed is unhooked before it goes away.
+// Draws the frames; each present hands one to the feed.
 int drawIntoEncoder(ToolSession& session, EncoderFeed& feed, double from, long long frames, int fps) {
     ProgressBar progress(frames);
     for (long long n = 0; n < frames; ++n) {
@@ -278,8 +278,10 @@ int drawIntoEncoder(ToolSession& session, EncoderFeed& feed, double from, long l
     return kExitSuccess;
 }
 
+// The frames through the queue into the encoder; the feed is unhooked before it goes away.
 int captureFrames(ToolSession& session, VideoEncoder& encoder, double from, long long frames, int fps) {
-    FrameQueue queue(kFramesAhead, [&encoder](const FrameQueue::Frame& frame) { return encoder.writeFrame(frame); });
+    FrameQueue queue(kFramesAhead,
+                     [&encoder](const FrameQueue::Frame& frame) { return encoder.writeFrame(frame); });
     EncoderFeed feed(queue);
     display::Presenter* before = session.device()->presenter();
     session.device()->setPresenter(&feed);
