@@ -4,9 +4,9 @@
 // ffmpeg as raw pixels by a thread of its own, a few frames behind the drawing (a bounded
 // queue), so that drawing and encoding overlap; nothing depends on how long a frame takes,
 // so a slow machine gives the same video as a fast one. The sound is rendered offline before
-// the frames, sample for sample on the timeline: silence until the music's start time, then the music from its first
-// sample (a capture that starts later begins that far into the music). The capture ends at
-// the script's exit time, or earlier at --to.
+// the frames, sample for sample on the timeline: silence until the music's start time, then
+// the music from its first sample (a capture that starts later begins that far into the
+// music). The capture ends at the script's exit time, or earlier at --to.
 #include <unistd.h>
 
 #include <algorithm>
