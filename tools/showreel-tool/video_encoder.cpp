@@ -63,7 +63,7 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s) {
         args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
     // The fastest preset at a quality no worse than the slower presets' usual CRF 18 (on the
     // show at 1440 x 1080: SSIM 0.990 against 0.989 for veryfast at 18, with 40 % of its
-    // processor time), paid for with files about four times larger.
+    // processor time), paid for with files three to four times larger.
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17", "-pix_fmt",
                              "yuv420p", "-c:a", "aac", "-b:a", "192k"});
     if (endsWithIgnoringCase(s.outputPath, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
