@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libopenmpt-dev libsndfile1-dev libjpeg62-turbo-dev libpng-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation libassimp-dev libsdl2-image-dev "$@")
+  libfreetype-dev libfontconfig-dev fonts-liberation libassimp-dev libsdl2-image-dev
+  # The window's tests on an X server of their own (Mesa's GL waits for the refresh there):
+  libx11-dev xvfb xauth evilwm libgl1-mesa-dri "$@")
 
 missing=()
 for p in "${packages[@]}"; do

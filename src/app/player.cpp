@@ -25,6 +25,7 @@ bool Player::openWindow() {
     window.fullscreen = options_.settings.fullscreen;
     window.width = options_.settings.width;
     window.height = options_.settings.height;
+    window.pacing = options_.pacing;
     std::string reason;
     window_ = windowing::Window::open(window, &reason);
     if (!window_) sayWhy(reason);

@@ -24,6 +24,9 @@ struct PlayerOptions {
     // Play as a preview with these options (their settings are replaced by `settings`).
     bool preview = false;
     PreviewOptions previewOptions;
+    // When frames are shown: the player's own pacing by default (in step with the display's
+    // refresh in full screen, at once in a window).
+    windowing::Pacing pacing = windowing::Pacing::ByMode;
     // The exit code when no window can be opened (the player's is 0: there is nothing to
     // show; the tool's is 1).
     int exitCodeWithoutWindow = 0;

@@ -156,13 +156,17 @@ TEST_F(RunTest, BenchDrawsThroughThePathAndThreadsItIsGiven) {
 
 // The player starts at --start: with the exit time there, the first frame ends the run with
 // the player's exit code 1 (a run from 0 would go on for hours and be stopped by `timeout`).
+// So it does at a size of the display's own (the dummy display's 1024 x 768) and unpaced.
 TEST_F(RunTest, PlayStartsAtTheGivenTime) {
     const std::string s =
         script("play.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 100000\n");
-    ToolRun run = runTool("play --window --start 100000 --size 160x120 --script " + s + " --data " +
-                              data.path(),
-                          "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60");
-    EXPECT_EQ(run.exitCode, 1) << run.output;
+    for (const char* more : {"--window --size 160x120", "--size native", "--window --no-vsync"}) {
+        ToolRun run = runTool(std::string("play --start 100000 ") + more + " --script " + s +
+                                  " --data " + data.path(),
+                              "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60");
+        EXPECT_EQ(run.exitCode, 1) << more << ": " << run.output;
+        EXPECT_EQ(run.output.find("showreel"), std::string::npos) << more << ": " << run.output;
+    }
 }
 
 }  // namespace

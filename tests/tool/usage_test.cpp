@@ -21,6 +21,7 @@ TEST(ToolUsage, MistakesOnTheCommandLineExitWithTwo) {
         "render --at 1",
         "render --at 1 --out f.png --size 63x48",
         "render --at 1 --out f.png --size 640",
+        "render --at 1 --out f.png --size native",      // native is for play alone
         "render --at 1 --out f.png --at 2",
         "render --at 1 --out f.png extra",
         "bench --step -1",
@@ -32,6 +33,7 @@ TEST(ToolUsage, MistakesOnTheCommandLineExitWithTwo) {
         "capture --out v.mp4 --from later",
         "play --start soon",
         "play --fullscreen",
+        "play --size native1",
         "convert",
         "convert model.obj",                            // no output
         "convert model.obj a.lwo b.lwo",

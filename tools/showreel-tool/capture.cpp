@@ -1,11 +1,12 @@
 // showreel-tool capture: the show as a video with sound, frame-exact.
 //
 // Frame n is drawn at DemoTime from + n x 20 / fps through the frame executor and piped to
-// ffmpeg as raw pixels; nothing depends on how long a frame takes, so a slow machine gives
-// the same video as a fast one. The sound is rendered offline before the frames, sample for
-// sample on the timeline: silence until the music's start time, then the music from its first
-// sample (a capture that starts later begins that far into the music). The capture ends at
-// the script's exit time, or earlier at --to.
+// ffmpeg as raw pixels by a thread of its own, a few frames behind the drawing (a bounded
+// queue), so that drawing and encoding overlap; nothing depends on how long a frame takes,
+// so a slow machine gives the same video as a fast one. The sound is rendered offline before
+// the frames, sample for sample on the timeline: silence until the music's start time, then
+// the music from its first sample (a capture that starts later begins that far into the
+// music). The capture ends at the script's exit time, or earlier at --to.
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +14,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "frame_queue.h"
 #include "director/music_player.h"
 #include "platform/audio/audio.h"
 #include "tool_options.h"
@@ -224,9 +227,47 @@ private:
     Clock::time_point last_;
 };
 
-int captureFrames(ToolSession& session, VideoEncoder& encoder, double from, long long frames, int fps) {
+// The back buffer as width x height words 0x??RRGGBB, row by row (ffmpeg ignores the top byte).
+void copyPixels(const display::Surface& backBuffer, FrameQueue::Frame& frame) {
+    const int width = backBuffer.width(), height = backBuffer.height();
+    frame.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const display::Format format = backBuffer.format();
+    if (format == display::Format::X8R8G8B8 || format == display::Format::A8R8G8B8) {
+        const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(frame.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                        backBuffer.data() + static_cast<size_t>(y) * static_cast<size_t>(backBuffer.pitch()),
+                        rowBytes);
+        return;
+    }
+    size_t index = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) frame[index++] = backBuffer.readPixel(x, y) & 0xFFFFFFu;
+}
+
+// Receives every presented frame and queues a copy of it for the encoder, so that the next
+// frame is drawn while ffmpeg takes this one.
+class EncoderFeed : public display::Presenter {
+public:
+    explicit EncoderFeed(FrameQueue& queue) : queue_(queue) {}
+    void present(const display::Surface& backBuffer) override {
+        if (open_) open_ = queue_.push([&](FrameQueue::Frame& frame) { copyPixels(backBuffer, frame); });
+    }
+    // False once the encoder stopped taking frames.
+    bool open() const { return open_; }
+
+private:
+    FrameQueue& queue_;
+    bool open_ = true;
+};
+
+// Frames drawn ahead of the encoder at most: enough to keep both busy, few enough that the
+// queue's memory stays small at any size (a 1440 x 1080 frame is 6 MB).
+constexpr size_t kFramesAhead = 3;
+
+// Draws the frames; each present hands one to the feed.
+int drawIntoEncoder(ToolSession& session, EncoderFeed& feed, double from, long long frames, int fps) {
     ProgressBar progress(frames);
-    std::vector<uint32_t> pixels;
     for (long long n = 0; n < frames; ++n) {
         const FrameOutcome outcome = session.drawFrame(frameTime(from, n, fps));
         if (outcome.kind != FrameOutcome::Drawn) {
@@ -234,15 +275,25 @@ int captureFrames(ToolSession& session, VideoEncoder& encoder, double from, long
             std::fprintf(stderr, "\n%s\n", outcome.message.c_str());
             return kExitFailure;
         }
-        session.readBackBuffer(pixels);
-        if (!encoder.writeFrame(pixels)) {
-            std::fprintf(stderr, "\nshowreel-tool: capture: ffmpeg stopped reading frames\n");
-            return kExitFailure;
-        }
         session.present();
+        if (!feed.open()) return kExitFailure;
         progress.update(n + 1);
     }
     return kExitSuccess;
+}
+
+// The frames through the queue into the encoder; the feed is unhooked before it goes away.
+int captureFrames(ToolSession& session, VideoEncoder& encoder, double from, long long frames, int fps) {
+    FrameQueue queue(kFramesAhead,
+                     [&encoder](const FrameQueue::Frame& frame) { return encoder.writeFrame(frame); });
+    EncoderFeed feed(queue);
+    display::Presenter* before = session.device()->presenter();
+    session.device()->setPresenter(&feed);
+    const int drawn = drawIntoEncoder(session, feed, from, frames, fps);
+    session.device()->setPresenter(before);
+    const bool encoded = queue.finish();
+    if (!encoded) std::fprintf(stderr, "\nshowreel-tool: capture: ffmpeg stopped reading frames\n");
+    return drawn == kExitSuccess && encoded ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "app/player.h"
 #include "commands.h"
+#include "native_size.h"
+#include "platform/window/window.h"
 #include "preview/transport.h"
 #include "tool_options.h"
 #include "tool_session.h"
@@ -25,8 +27,11 @@ const CommandSpec& playCommand() {
         "play",
         "",
         "the player, from any time, with transport keys and live reload",
-        "Plays the show as the player does, until Escape, closing the window or the exit time.\n",
+        "Plays the show as the player does, until Escape, closing the window or the exit time.\n"
+        "--size native draws at the largest 4:3 area of the display rather than scaling 640x480 up.\n",
         {{"--window", nullptr, "a window of the screen size instead of full screen"},
+         {"--no-vsync", nullptr,
+          "draw frames flat out; by default every frame waits for the\ndisplay's refresh, in a window as in full screen"},
          {"--start", "T", "start at DemoTime T (default 0); the music joins at that point"},
          {"--watch", nullptr,
           "read the show again whenever the script or a file it loads\nchanges, going on at the same time; a reading that fails keeps\n"
@@ -36,13 +41,40 @@ const CommandSpec& playCommand() {
     return command;
 }
 
+namespace {
+
+// --size native: the back buffer at the largest 4:3 area of the display. False, with
+// *problem, when the display's size cannot be learnt or is too small.
+bool takeNativeSize(ShowOptions& show, std::string* problem) {
+    int width = 0, height = 0;
+    if (!windowing::desktopSize(&width, &height, problem)) return false;
+    const PixelSize size = largestFourByThree(width, height);
+    if (size.width < kMinimumWidth || size.height < kMinimumHeight || size.width > kMaximumSide ||
+        size.height > kMaximumSide) {
+        *problem = "--size native: the display (" + std::to_string(width) + "x" + std::to_string(height) +
+                   ") has no 4:3 area from 64x48 up to 8192x8192";
+        return false;
+    }
+    show.width = size.width;
+    show.height = size.height;
+    return true;
+}
+
+}  // namespace
+
 int runPlay(const ToolArguments& arguments) {
     ParsedOptions options;
     const ReadOutcome read = readOptions(playCommand(), arguments, options);
     if (!read.proceed) return read.exitCode;
+    const bool nativeSize = options.has("--size") && options.value("--size") == "native";
+    if (nativeSize) options.remove("--size");
     ShowOptions show;
     std::string problem;
     if (!readShowOptions(options, show, &problem)) return usageError(playCommand(), problem);
+    if (nativeSize && !takeNativeSize(show, &problem)) {
+        std::fprintf(stderr, "showreel: %s\n", problem.c_str());
+        return kExitFailure;
+    }
     PlayerOptions player;
     player.preview = true;
     player.exitCodeWithoutWindow = kExitFailure;
@@ -60,6 +92,7 @@ int runPlay(const ToolArguments& arguments) {
     player.settings.height = show.height;
     player.settings.rasterPath = show.rasterPath;
     player.settings.threads = show.threads;
+    player.pacing = options.has("--no-vsync") ? windowing::Pacing::Immediately : windowing::Pacing::Refresh;
     if (!show.dataFolder.empty() && chdir(show.dataFolder.c_str()) != 0) {
         std::fprintf(stderr, "showreel-tool: %s: the data folder cannot be entered\n", show.dataFolder.c_str());
         return kExitFailure;

@@ -26,6 +26,7 @@ public:
     bool has(const std::string& name) const { return values_.count(name) != 0; }
     const std::string& value(const std::string& name) const { return values_.at(name); }
     void set(const std::string& name, const std::string& value) { values_[name] = value; }
+    void remove(const std::string& name) { values_.erase(name); }
 
 private:
     std::map<std::string, std::string> values_;

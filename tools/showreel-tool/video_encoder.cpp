@@ -34,6 +34,8 @@ std::string findOnPath(const std::string& program) {
 
 namespace {
 
+constexpr int kPipeBytes = 1 << 20;
+
 bool endsWithIgnoringCase(const std::string& text, const std::string& tail) {
     if (text.size() < tail.size()) return false;
     for (size_t i = 0; i < tail.size(); ++i) {
@@ -59,7 +61,10 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s) {
     // 4:2:0 chroma needs even sides: an odd size gets one black row or column.
     if (s.width % 2 != 0 || s.height % 2 != 0)
         args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt",
+    // The fastest preset at a quality no worse than the slower presets' usual CRF 18 (on the
+    // show at 1440 x 1080: SSIM 0.990 against 0.989 for veryfast at 18, with 40 % of its
+    // processor time), paid for with files three to four times larger.
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17", "-pix_fmt",
                              "yuv420p", "-c:a", "aac", "-b:a", "192k"});
     if (endsWithIgnoringCase(s.outputPath, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
     args.push_back(s.outputPath);
@@ -101,6 +106,9 @@ bool VideoEncoder::start(const VideoSettings& settings, std::string* reason) {
         return false;
     }
     input_ = fds[1];
+    // A frame is megabytes: a larger pipe moves it in fewer turns between the two processes
+    // (without it the default 64 KB stays, which works too).
+    fcntl(input_, F_SETPIPE_SZ, kPipeBytes);
     return true;
 }
 

@@ -106,7 +106,61 @@ bool videoDriverChosen() { return environmentSet("SDL_VIDEODRIVER"); }
 
 bool displayAvailable() { return environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY"); }
 
+// Starts SDL's video (one more reference to it). False, with *reason, when there is no display.
+bool startVideo(std::string* reason) {
+    // Without a display SDL would quietly fall back to an invisible off-screen driver and
+    // play the whole show to nobody. Those drivers are for tests: only an explicit choice
+    // (SDL_VIDEODRIVER) gets them.
+    if (!videoDriverChosen() && !displayAvailable()) {
+        *reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    // Signals are ours: they must reach the loop as Destroy, whatever SDL would do.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *reason = sdlReason("no display can be opened");
+        return false;
+    }
+    return true;
+}
+
+// Where a full-screen window is opened: the first display's bounds. A window manager makes
+// the window cover the display when asked for full screen; without one (a kiosk's bare X
+// server) nothing would, and a window opened at the back buffer's size would stay that
+// small while the renderer draws for the whole display.
+SDL_Rect fullScreenPlace(const WindowOptions& options) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) return bounds;
+    const int anywhere = static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    return {anywhere, anywhere, options.width, options.height};
+}
+
+bool pacedByRefresh(const WindowOptions& options) {
+    switch (options.pacing) {
+        case Pacing::Refresh: return true;
+        case Pacing::Immediately: return false;
+        case Pacing::ByMode: break;
+    }
+    return options.fullscreen;
+}
+
 }  // namespace
+
+bool desktopSize(int* width, int* height, std::string* reason) {
+    std::string ignored;
+    if (!reason) reason = &ignored;
+    if (!startVideo(reason)) return false;
+    SDL_DisplayMode mode;
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0;
+    if (known) {
+        *width = mode.w;
+        *height = mode.h;
+    } else {
+        *reason = sdlReason("the display's size is not known");
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return known;
+}
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* reason) {
     std::string ignored;
@@ -115,35 +169,22 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
         *reason = "the back buffer has no pixels";
         return nullptr;
     }
-    // Signals are ours: they must reach the loop as Destroy, whatever SDL would do.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     catchQuitSignals();
-
-    // Without a display SDL would quietly fall back to an invisible off-screen driver and
-    // play the whole show to nobody. Those drivers are for tests: only an explicit choice
-    // (SDL_VIDEODRIVER) gets them.
-    if (!videoDriverChosen() && !displayAvailable()) {
-        *reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-        return nullptr;
-    }
 
     std::unique_ptr<Window> self(new Window(options));
     Impl& impl = *self->impl_;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        *reason = sdlReason("no display can be opened");
-        return nullptr;
-    }
+    if (!startVideo(reason)) return nullptr;
     impl.videoStarted = true;
 
     Uint32 flags = SDL_WINDOW_HIDDEN;
-    int x = 100, y = 100;
+    SDL_Rect place = {100, 100, options.width, options.height};
     if (options.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        x = y = SDL_WINDOWPOS_UNDEFINED;
+        place = fullScreenPlace(options);
     } else {
         flags |= SDL_WINDOW_RESIZABLE;
     }
-    impl.window = SDL_CreateWindow(options.title.c_str(), x, y, options.width, options.height, flags);
+    impl.window = SDL_CreateWindow(options.title.c_str(), place.x, place.y, place.w, place.h, flags);
     if (!impl.window) {
         *reason = sdlReason("no window can be created");
         return nullptr;
@@ -151,7 +192,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
 
     // Scaling keeps the back buffer's aspect: bars fill the rest of the output.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    const Uint32 vsync = options.fullscreen ? SDL_RENDERER_PRESENTVSYNC : 0;
+    const Uint32 vsync = pacedByRefresh(options) ? SDL_RENDERER_PRESENTVSYNC : 0;
     impl.renderer = SDL_CreateRenderer(impl.window, -1, vsync);
     if (!impl.renderer) impl.renderer = SDL_CreateRenderer(impl.window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl.renderer) {

@@ -2,8 +2,10 @@
 //
 // Full screen covers the desktop at its own resolution and shows the back buffer scaled with
 // its aspect kept (black bars where the shapes differ), cursor hidden, presents synchronised
-// with the vertical blank. A window has a client area of the back buffer's size, may be
-// resized (the picture scales), shows the arrow cursor and presents at once.
+// with the vertical blank. The full-screen window is opened at the display's bounds, so that
+// it covers the display also where no window manager acts on the full-screen request. A
+// window has a client area of the back buffer's size, may be resized (the picture scales),
+// shows the arrow cursor and presents at once. The pacing can be chosen instead (Pacing).
 //
 // The window is created hidden, so that nothing appears when the display device cannot be
 // made; show() reveals it. It delivers closing, SIGINT and SIGTERM as Destroy and key presses
@@ -20,8 +22,16 @@
 
 namespace windowing {
 
+// When a present hands the picture over.
+enum class Pacing {
+    ByMode,       // full screen in step with the display's refresh, a window at once
+    Refresh,      // in step with the display's refresh, in a window as in full screen
+    Immediately,  // at once, in full screen as in a window
+};
+
 struct WindowOptions {
     bool fullscreen = true;
+    Pacing pacing = Pacing::ByMode;
     int width = 640;   // back-buffer size; also the client size of a window
     int height = 480;
     std::string title = "D3D Tutorial 01: CreateDevice";
@@ -55,6 +65,10 @@ private:
     WindowOptions options_;
     std::unique_ptr<Impl> impl_;
 };
+
+// The size of the desktop of the first display, in pixels. False, with *reason, when no
+// display can be opened (the same rules as Window::open).
+bool desktopSize(int* width, int* height, std::string* reason);
 
 // The messages of a run without a window: only SIGINT and SIGTERM, as Destroy. Creating one
 // starts catching them.
