@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "platform/display/device.h"
 
 namespace display {
@@ -14,6 +16,7 @@ namespace display {
 namespace {
 
 constexpr int kMostThreads = 256;
+constexpr int kSpins = 4000;
 
 int processorCount() {
     const unsigned count = std::thread::hardware_concurrency();
@@ -43,6 +46,8 @@ int resolveThreadCount(int requested) {
 }
 
 DrawWorkers::DrawWorkers(int threads) {
+    // Looking for work costs a processor only where each thread has one of its own.
+    spin_ = threads <= static_cast<int>(std::thread::hardware_concurrency());
     for (int i = 1; i < threads; ++i) pool_.emplace_back([this, i] { serve(i); });
 }
 
@@ -84,6 +89,9 @@ void DrawWorkers::work(int thread) {
 void DrawWorkers::serve(int thread) {
     uint64_t seen = 0;
     for (;;) {
+        // A frame's next job often comes soon after the last: look for it a while (about a
+        // tenth of a millisecond) before sleeping, which takes far longer to wake from.
+        for (int i = 0; spin_ && i < kSpins && job_.load(std::memory_order_acquire) == seen; ++i) _mm_pause();
         {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || job_ != seen; });

@@ -35,7 +35,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    uint64_t job_ = 0;     // bumped for every job; guarded by mutex_
+    std::atomic<uint64_t> job_{0};  // bumped for every job, under mutex_
+    bool spin_ = false;    // whether idle threads look for the next job a while before they sleep
     bool stopping_ = false;
     int busy_ = 0;         // pool threads still on the current job; guarded by mutex_
     const Task* task_ = nullptr;
