@@ -363,22 +363,87 @@ TEST_F(ObjectReaderTest, ObjectsNamingOneImageInAnyCaseShareOnePicture) {
     EXPECT_EQ(registry.count, 1);
 }
 
-TEST_F(ObjectReaderTest, PlanarZMapGivesTheWorkedCoordinates) {
+// A planar map looks along the axis its bits name and spans the image over the two sizes
+// across it, with the margin: along z over x and y, along x over -z and y, along y over x and
+// z. Each polygon of the object lies in one plane (z = 0, x = 0, y = 25), so exactly the one
+// facing the axis is mapped; sizes that differ per axis show a size taken from the wrong one.
+TEST_F(ObjectReaderTest, PlanarMapGivesTheWorkedCoordinatesAlongEachAxis) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        Vec3 size;              // "TSIZ", in file units
+        double pitch, heading;  // the map angles kept on the object
+        size_t facing;          // the polygon mapped
+        int corner;             // of that polygon
+        double u, v;
+    };
+    const Case cases[] = {
+        {"z, unit size", 4, {1, 1, 1}, 0, 0, 0, 0, 50 / 102.01 + 0.5, 0.5 - 25 / 102.01},
+        {"z", 4, {1, 2, 3}, 0, 0, 0, 0, 50 / 102.01 + 0.5, 0.5 - 25 / 204.02},
+        {"x", 1, {1, 2, 3}, 0, 90, 1, 2, 0.5 - 100 / 306.03, 0.5 - 100 / 204.02},
+        {"y", 2, {1, 2, 3}, 90, 0, 2, 2, 0.5 + 50 / 102.01, 0.5 - 100 / 306.03},
+    };
     write("pic.png", tinyPng());
-    Bytes file = form({srfs({"s"}), pnts({{0.5f, 0.25f, 0}, {-0.5f, 0.25f, 0}, {0, -0.5f, 0}, {0, 0, 1}, {0, 1, 1}}),
-                       pols({{0, 1, 2}, {2, 3, 4}}),
-                       surf("s", {flag(0), ctex("Planar Image Map"), timg("pic.png"), tflg(4), tsiz(1, 1, 1)})});
-    auto object = read("planar.lwo", file);
-    ASSERT_TRUE(object);
-    EXPECT_DOUBLE_EQ(object->textureSize.x, 101.0);
-    const Polygon& front = object->polygons[0];
-    EXPECT_EQ(front.texture, object->texture);
-    EXPECT_NEAR(front.uv[0].u, 50 / 102.01 + 0.5, 1e-9);
-    EXPECT_NEAR(front.uv[0].v, 0.5 - 25 / 102.01, 1e-9);
-    EXPECT_NEAR(front.uv[0].u, 0.990, 1e-3);
-    EXPECT_NEAR(front.uv[0].v, 0.255, 1e-3);
-    // The second triangle lies in the plane x = 0, parallel to the projection axis.
-    EXPECT_EQ(object->polygons[1].texture, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float x = static_cast<float>(c.size.x), y = static_cast<float>(c.size.y),
+                    z = static_cast<float>(c.size.z);
+        Bytes file = form({srfs({"s"}),
+                           pnts({{0.5f, 0.25f, 0}, {-0.5f, 0.25f, 0}, {0, -0.5f, 0}, {0, 0, 1}, {0, 1, 1},
+                                 {0.5f, 0.25f, 1}}),
+                           pols({{0, 1, 2}, {2, 3, 4}, {0, 1, 5}}),
+                           surf("s", {flag(0), ctex("Planar Image Map"), timg("pic.png"), tflg(c.flags),
+                                      tsiz(x, y, z)})});
+        auto object = read("planar.lwo", file);
+        ASSERT_TRUE(object);
+        EXPECT_DOUBLE_EQ(object->textureSize.x, 101.0 * c.size.x);
+        EXPECT_EQ(object->mapAngles[0], c.pitch);
+        EXPECT_EQ(object->mapAngles[1], c.heading);
+        EXPECT_EQ(object->mapAngles[2], 0.0);
+        for (size_t i = 0; i < object->polygons.size(); ++i)
+            EXPECT_EQ(object->polygons[i].texture, i == c.facing ? object->texture : nullptr) << i;
+        const TexCoord& uv = object->polygons[c.facing].uv[c.corner];
+        EXPECT_NEAR(uv.u, c.u, 1e-9);
+        EXPECT_NEAR(uv.v, c.v, 1e-9);
+    }
+}
+
+// A spherical map takes its turn from bit 1, else bit 8, else bit 64: (pitch, heading) of
+// (1, 91), (91, 1) and (1, 1). The object keeps those angles and its coordinates are the ones
+// the map gives with them.
+TEST_F(ObjectReaderTest, SphericalMapBitsChooseItsTurn) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        double pitch, heading;
+    };
+    const Case cases[] = {
+        {"bit 1", 1, 1, 91},
+        {"bit 8", 8, 91, 1},
+        {"bit 64", 64, 1, 1},
+        {"bit 1 over 8 and 64", 73, 1, 91},
+        {"bit 8 over 64", 72, 91, 1},
+    };
+    write("pic.png", tinyPng());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = read("sphere.lwo", threeFacesObject(surf("skin", {flag(0), ctex("Spherical Image Map"),
+                                                                         timg("pic.png"), tflg(c.flags)})));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->mapAngles[0], c.pitch);
+        EXPECT_EQ(object->mapAngles[1], c.heading);
+        EXPECT_EQ(object->mapAngles[2], 0.0);
+        const std::vector<Polygon> asRead = object->polygons;
+        const double angles[3] = {c.pitch, c.heading, 0};
+        mapSpherical(*object, object->texture, angles);
+        for (size_t i = 0; i < asRead.size(); ++i) {
+            EXPECT_EQ(asRead[i].texture, object->texture) << i;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(asRead[i].uv[k].u, object->polygons[i].uv[k].u) << i << " " << k;
+                EXPECT_EQ(asRead[i].uv[k].v, object->polygons[i].uv[k].v) << i << " " << k;
+            }
+        }
+    }
 }
 
 // A planar map divides by the two sizes across its axis and a cubic map by all three: a zero
@@ -403,9 +468,14 @@ TEST_F(ObjectReaderTest, MapsWhoseProjectionDividesByAZeroOrNonFiniteSizeAreNoMa
         {"planar y", "Planar Image Map", 2, {true, false, true}, kMaps, 2},
         {"planar z", "Planar Image Map", 4, {true, true, false}, kMaps, 0},
         {"planar z, antialiased", "Planar Image Map", 100, {true, true, false}, kMaps, 0},
+        {"planar, x over y and z", "Planar Image Map", 7, {false, true, true}, kMaps, 1},
+        {"planar, y over z", "Planar Image Map", 6, {true, false, true}, kMaps, 2},
         {"planar, no axis", "Planar Image Map", 0, {false, false, false}, kBoundOnly, 0},
         {"cubic", "Cubic Image Map", 0, {true, true, true}, kMaps, -1},
         {"spherical", "Spherical Image Map", 1, {false, false, false}, kMaps, -1},
+        {"spherical, bit 8", "Spherical Image Map", 8, {false, false, false}, kMaps, -1},
+        {"spherical, bit 64", "Spherical Image Map", 64, {false, false, false}, kMaps, -1},
+        {"spherical, the planar bits only", "Spherical Image Map", 6, {false, false, false}, kBoundOnly, 0},
         {"cylindrical", "Cylindrical Image Map", 4, {false, false, false}, kBoundOnly, 0},
     };
     const float badSizes[] = {0.0f, -0.0f, nan, inf, -inf};
@@ -609,6 +679,7 @@ TEST(TextureMaps, SizesThatAreZeroOrNotFiniteTakeThePlanarAndCubicMapOff) {
         {"planar, infinite height", false, {200, inf, 0}, false, 0},
         {"planar, width -inf", false, {-inf, 200, 0}, false, 0},
         {"cubic", true, {200, 200, 200}, true, 100 / 202.0 + 0.5},
+        {"cubic, each size its own", true, {200, 400, 800}, true, 100 / 202.0 + 0.5},
         {"cubic, no width", true, {0, 200, 200}, false, 0},
         {"cubic, no height", true, {200, 0, 200}, false, 0},
         {"cubic, no depth", true, {200, 200, 0}, false, 0},
@@ -627,6 +698,18 @@ TEST(TextureMaps, SizesThatAreZeroOrNotFiniteTakeThePlanarAndCubicMapOff) {
             EXPECT_EQ(box.object.texture, &box.picture) << c.name;
             for (const Polygon& p : box.object.polygons) EXPECT_EQ(p.texture, &box.picture) << c.name;
             EXPECT_NEAR(box.object.polygons[0].uv[1].u, c.u, 1e-9) << c.name;
+            if (c.cubic) {
+                // The second pass looks along x over z (across) and y (up), the third along y
+                // over x and z: the wall's corners at y = 100 and z = 100, the floor's at
+                // z = 100 and x = 100.
+                const Polygon& wall = box.object.polygons[2];
+                const Polygon& floor = box.object.polygons[3];
+                const Vec3 span = c.size * 1.01;
+                EXPECT_NEAR(wall.uv[1].v, 0.5 - 100 / span.y, 1e-9) << c.name;
+                EXPECT_NEAR(wall.uv[2].u, 0.5 - 100 / span.z, 1e-9) << c.name;
+                EXPECT_NEAR(floor.uv[1].v, 0.5 - 100 / span.z, 1e-9) << c.name;
+                EXPECT_NEAR(floor.uv[2].u, 0.5 + 100 / span.x, 1e-9) << c.name;
+            }
         } else {
             expectNoMap(box.object, c.name);
         }
