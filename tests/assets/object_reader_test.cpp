@@ -9,6 +9,7 @@
 #include "assets/triangulation.h"
 #include "assets_fixture.h"
 #include "geometry/scene_object.h"
+#include "map_checks.h"
 
 using namespace lwobtest;
 
@@ -26,29 +27,6 @@ Bytes squareObject(std::initializer_list<Bytes> surfaces, const std::string& nam
 Bytes threeFacesObject(const Bytes& surface) {
     return form({srfs({"skin"}), pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}),
                  pols({{0, 1, 2}, {0, 2, 3}, {0, 3, 1}}), surface});
-}
-
-// A coordinate the display's float vertices can hold (false for NaN and infinities).
-bool holdable(double value) { return std::abs(value) <= std::numeric_limits<float>::max(); }
-
-bool allCoordinatesHoldable(const SceneObject& object) {
-    for (const Polygon& p : object.polygons)
-        for (const TexCoord& uv : p.uv)
-            if (!holdable(uv.u) || !holdable(uv.v)) return false;
-    return true;
-}
-
-// Untextured as an object read without any image map: no texture, no polygon texture, no
-// coordinates.
-void expectNoMap(const SceneObject& object, const std::string& name) {
-    EXPECT_EQ(object.texture, nullptr) << name;
-    for (const Polygon& p : object.polygons) {
-        EXPECT_EQ(p.texture, nullptr) << name;
-        for (const TexCoord& uv : p.uv) {
-            EXPECT_EQ(uv.u, 0.0) << name;
-            EXPECT_EQ(uv.v, 0.0) << name;
-        }
-    }
 }
 
 double signedAreaXY(const std::vector<Vec3>& p, const int32_t* idx, int n) {
@@ -363,22 +341,87 @@ TEST_F(ObjectReaderTest, ObjectsNamingOneImageInAnyCaseShareOnePicture) {
     EXPECT_EQ(registry.count, 1);
 }
 
-TEST_F(ObjectReaderTest, PlanarZMapGivesTheWorkedCoordinates) {
+// A planar map looks along the axis its bits name and spans the image over the two sizes
+// across it, with the margin: along z over x and y, along x over -z and y, along y over x and
+// z. Each polygon of the object lies in one plane (z = 0, x = 0, y = 25), so exactly the one
+// facing the axis is mapped; sizes that differ per axis show a size taken from the wrong one.
+TEST_F(ObjectReaderTest, PlanarMapGivesTheWorkedCoordinatesAlongEachAxis) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        Vec3 size;              // "TSIZ", in file units
+        double pitch, heading;  // the map angles kept on the object
+        size_t facing;          // the polygon mapped
+        int corner;             // of that polygon
+        double u, v;
+    };
+    const Case cases[] = {
+        {"z, unit size", 4, {1, 1, 1}, 0, 0, 0, 0, 50 / 102.01 + 0.5, 0.5 - 25 / 102.01},
+        {"z", 4, {1, 2, 3}, 0, 0, 0, 0, 50 / 102.01 + 0.5, 0.5 - 25 / 204.02},
+        {"x", 1, {1, 2, 3}, 0, 90, 1, 2, 0.5 - 100 / 306.03, 0.5 - 100 / 204.02},
+        {"y", 2, {1, 2, 3}, 90, 0, 2, 2, 0.5 + 50 / 102.01, 0.5 - 100 / 306.03},
+    };
     write("pic.png", tinyPng());
-    Bytes file = form({srfs({"s"}), pnts({{0.5f, 0.25f, 0}, {-0.5f, 0.25f, 0}, {0, -0.5f, 0}, {0, 0, 1}, {0, 1, 1}}),
-                       pols({{0, 1, 2}, {2, 3, 4}}),
-                       surf("s", {flag(0), ctex("Planar Image Map"), timg("pic.png"), tflg(4), tsiz(1, 1, 1)})});
-    auto object = read("planar.lwo", file);
-    ASSERT_TRUE(object);
-    EXPECT_DOUBLE_EQ(object->textureSize.x, 101.0);
-    const Polygon& front = object->polygons[0];
-    EXPECT_EQ(front.texture, object->texture);
-    EXPECT_NEAR(front.uv[0].u, 50 / 102.01 + 0.5, 1e-9);
-    EXPECT_NEAR(front.uv[0].v, 0.5 - 25 / 102.01, 1e-9);
-    EXPECT_NEAR(front.uv[0].u, 0.990, 1e-3);
-    EXPECT_NEAR(front.uv[0].v, 0.255, 1e-3);
-    // The second triangle lies in the plane x = 0, parallel to the projection axis.
-    EXPECT_EQ(object->polygons[1].texture, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float x = static_cast<float>(c.size.x), y = static_cast<float>(c.size.y),
+                    z = static_cast<float>(c.size.z);
+        Bytes file = form({srfs({"s"}),
+                           pnts({{0.5f, 0.25f, 0}, {-0.5f, 0.25f, 0}, {0, -0.5f, 0}, {0, 0, 1}, {0, 1, 1},
+                                 {0.5f, 0.25f, 1}}),
+                           pols({{0, 1, 2}, {2, 3, 4}, {0, 1, 5}}),
+                           surf("s", {flag(0), ctex("Planar Image Map"), timg("pic.png"), tflg(c.flags),
+                                      tsiz(x, y, z)})});
+        auto object = read("planar.lwo", file);
+        ASSERT_TRUE(object);
+        EXPECT_DOUBLE_EQ(object->textureSize.x, 101.0 * c.size.x);
+        EXPECT_EQ(object->mapAngles[0], c.pitch);
+        EXPECT_EQ(object->mapAngles[1], c.heading);
+        EXPECT_EQ(object->mapAngles[2], 0.0);
+        for (size_t i = 0; i < object->polygons.size(); ++i)
+            EXPECT_EQ(object->polygons[i].texture, i == c.facing ? object->texture : nullptr) << i;
+        const TexCoord& uv = object->polygons[c.facing].uv[c.corner];
+        EXPECT_NEAR(uv.u, c.u, 1e-9);
+        EXPECT_NEAR(uv.v, c.v, 1e-9);
+    }
+}
+
+// A spherical map takes its turn from bit 1, else bit 8, else bit 64: (pitch, heading) of
+// (1, 91), (91, 1) and (1, 1). The object keeps those angles and its coordinates are the ones
+// the map gives with them.
+TEST_F(ObjectReaderTest, SphericalMapBitsChooseItsTurn) {
+    struct Case {
+        const char* name;
+        uint16_t flags;
+        double pitch, heading;
+    };
+    const Case cases[] = {
+        {"bit 1", 1, 1, 91},
+        {"bit 8", 8, 91, 1},
+        {"bit 64", 64, 1, 1},
+        {"bit 1 over 8 and 64", 73, 1, 91},
+        {"bit 8 over 64", 72, 91, 1},
+    };
+    write("pic.png", tinyPng());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = read("sphere.lwo", threeFacesObject(surf("skin", {flag(0), ctex("Spherical Image Map"),
+                                                                         timg("pic.png"), tflg(c.flags)})));
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->mapAngles[0], c.pitch);
+        EXPECT_EQ(object->mapAngles[1], c.heading);
+        EXPECT_EQ(object->mapAngles[2], 0.0);
+        const std::vector<Polygon> asRead = object->polygons;
+        const double angles[3] = {c.pitch, c.heading, 0};
+        mapSpherical(*object, object->texture, angles);
+        for (size_t i = 0; i < asRead.size(); ++i) {
+            EXPECT_EQ(asRead[i].texture, object->texture) << i;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(asRead[i].uv[k].u, object->polygons[i].uv[k].u) << i << " " << k;
+                EXPECT_EQ(asRead[i].uv[k].v, object->polygons[i].uv[k].v) << i << " " << k;
+            }
+        }
+    }
 }
 
 // A planar map divides by the two sizes across its axis and a cubic map by all three: a zero
@@ -403,9 +446,14 @@ TEST_F(ObjectReaderTest, MapsWhoseProjectionDividesByAZeroOrNonFiniteSizeAreNoMa
         {"planar y", "Planar Image Map", 2, {true, false, true}, kMaps, 2},
         {"planar z", "Planar Image Map", 4, {true, true, false}, kMaps, 0},
         {"planar z, antialiased", "Planar Image Map", 100, {true, true, false}, kMaps, 0},
+        {"planar, x over y and z", "Planar Image Map", 7, {false, true, true}, kMaps, 1},
+        {"planar, y over z", "Planar Image Map", 6, {true, false, true}, kMaps, 2},
         {"planar, no axis", "Planar Image Map", 0, {false, false, false}, kBoundOnly, 0},
         {"cubic", "Cubic Image Map", 0, {true, true, true}, kMaps, -1},
         {"spherical", "Spherical Image Map", 1, {false, false, false}, kMaps, -1},
+        {"spherical, bit 8", "Spherical Image Map", 8, {false, false, false}, kMaps, -1},
+        {"spherical, bit 64", "Spherical Image Map", 64, {false, false, false}, kMaps, -1},
+        {"spherical, the planar bits only", "Spherical Image Map", 6, {false, false, false}, kBoundOnly, 0},
         {"cylindrical", "Cylindrical Image Map", 4, {false, false, false}, kBoundOnly, 0},
     };
     const float badSizes[] = {0.0f, -0.0f, nan, inf, -inf};
@@ -432,9 +480,11 @@ TEST_F(ObjectReaderTest, MapsWhoseProjectionDividesByAZeroOrNonFiniteSizeAreNoMa
         case kMaps:
             ASSERT_NE(object->texture, nullptr) << name;
             EXPECT_NE(object->texture->texture, nullptr) << name;
-            for (size_t i = 0; i < object->polygons.size(); ++i)
-                if (p.facing < 0 || i == static_cast<size_t>(p.facing))
+            for (size_t i = 0; i < object->polygons.size(); ++i) {
+                if (p.facing < 0 || i == static_cast<size_t>(p.facing)) {
                     EXPECT_EQ(object->polygons[i].texture, object->texture) << name << " " << i;
+                }
+            }
             break;
         case kBoundOnly:
             ASSERT_NE(object->texture, nullptr) << name;
@@ -503,188 +553,6 @@ TEST_F(ObjectReaderTest, TurningAMapAcrossASizeThatIsZeroOrNotFiniteLeavesNoMap)
                 EXPECT_EQ(object->polygons[0].texture, object->texture) << c.name;
             } else {
                 expectNoMap(*object, c.name);
-            }
-        }
-    }
-}
-
-TEST(TextureMaps, PlanarRestoresTransformAndCubicReachesSideWalls) {
-    SceneObject object;
-    object.vertices = {{0, 0, 0}, {0, 100, 0}, {0, 0, 100}, {100, 0, 0}, {0, 100, 0}};
-    object.resizeVertexArrays(5);
-    object.polygons.resize(2);
-    object.polygons[0].indices[0] = 0, object.polygons[0].indices[1] = 1, object.polygons[0].indices[2] = 2;  // x = 0 wall
-    object.polygons[1].indices[0] = 0, object.polygons[1].indices[1] = 3, object.polygons[1].indices[2] = 4;  // z = 0 face
-    object.polygonCount = 2;
-    object.position = {1, 2, 3};
-    object.heading = 30;
-    object.scale = {2, 2, 2};
-    Picture picture;
-    const double angles[3] = {0, 0, 0};
-    mapPlanar(object, &picture, angles, 100, 100);
-    EXPECT_EQ(object.polygons[0].texture, nullptr);
-    EXPECT_EQ(object.polygons[1].texture, &picture);
-    EXPECT_EQ(object.camera, nullptr);
-    EXPECT_DOUBLE_EQ(object.position.y, 2.0);
-    EXPECT_DOUBLE_EQ(object.heading, 30.0);
-    EXPECT_DOUBLE_EQ(object.scale.z, 2.0);
-
-    mapCubic(object, &picture, {100, 100, 100});
-    EXPECT_EQ(object.polygons[0].texture, &picture);
-}
-
-TEST(TextureMaps, SphericalCoordinatesAndSeam) {
-    Camera camera;
-    SceneObject object;
-    object.camera = &camera;
-    // A triangle at (0,0,100), (100,0,0), (-100,0,0); a triangle with a corner at the origin;
-    // a triangle across the seam: longitudes 3.3 and -0.2 and the north pole.
-    const double r = 100;
-    object.vertices = {{0, 0, r}, {r, 0, 0}, {-r, 0, 0}, {0, 0, 0},
-                       {-r * std::cos(3.14159265358979 - 3.3), 0, r * std::sin(3.14159265358979 - 3.3)},
-                       {r * std::cos(-0.2), 0, r * std::sin(-0.2)},
-                       {0, r, 0}};
-    object.resizeVertexArrays(7);
-    object.polygons.resize(3);
-    const int32_t corners[3][3] = {{0, 1, 2}, {3, 1, 0}, {4, 5, 6}};
-    for (int i = 0; i < 3; ++i)
-        for (int k = 0; k < 3; ++k) object.polygons[static_cast<size_t>(i)].indices[k] = corners[i][k];
-    object.polygonCount = 3;
-    Picture picture;
-    const double angles[3] = {0, 0, 0};
-    mapSpherical(object, &picture, angles);
-
-    const Polygon& p = object.polygons[0];
-    EXPECT_NEAR(p.uv[0].u, 0.5, 1e-12);
-    EXPECT_NEAR(p.uv[0].v, 0.5, 1e-12);
-    EXPECT_NEAR(p.uv[1].u, 0.25, 1e-12);
-    EXPECT_NEAR(p.uv[2].u, 0.75, 1e-12);
-    EXPECT_EQ(p.texture, &picture);
-    EXPECT_TRUE(std::isfinite(object.polygons[1].uv[0].u));
-    EXPECT_TRUE(std::isfinite(object.polygons[1].uv[0].v));
-    const Polygon& seam = object.polygons[2];
-    EXPECT_NEAR(seam.uv[0].u, (3.3 + 1.5707963267948966) / 6.283185307179586, 1e-9);
-    EXPECT_NEAR(seam.uv[1].u, (-0.2 + 6.283185307179586 + 1.5707963267948966) / 6.283185307179586, 1e-9);
-    EXPECT_NEAR(seam.uv[1].u, 1.218, 1e-3);
-}
-
-// The corner of a box at the origin: two triangles of a square in the z = 0 plane, a wall in
-// the x = 0 plane and a floor in the y = 0 plane, so each of a cubic map's three planar maps
-// has a face to map. All are mapped by a cubic map of a usable size.
-struct MappedCorner {
-    MappedCorner() {
-        object.vertices = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 100}};
-        object.resizeVertexArrays(5);
-        object.polygons.resize(4);
-        const int32_t corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}};
-        for (size_t i = 0; i < 4; ++i)
-            for (int k = 0; k < 3; ++k) object.polygons[i].indices[k] = corners[i][k];
-        object.polygonCount = 4;
-        object.camera = &camera;
-        object.texture = &picture;
-        mapCubic(object, &picture, {400, 400, 400});
-    }
-    const double straight[3] = {0, 0, 0};
-    Camera camera;
-    Picture picture;
-    SceneObject object;
-};
-
-TEST(TextureMaps, SizesThatAreZeroOrNotFiniteTakeThePlanarAndCubicMapOff) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        const char* name;
-        bool cubic;
-        Vec3 size;  // planar (straight along z): width and height are x and y
-        bool keepsMap;
-        double u;  // kept map: u of the second corner of the first triangle, at x = 100
-    };
-    const Case cases[] = {
-        {"planar", false, {800, 200, 0}, true, 100 / 800.0 + 0.5},
-        {"planar, no width", false, {0, 200, 0}, false, 0},
-        {"planar, no height", false, {200, -0.0, 0}, false, 0},
-        {"planar, NaN width", false, {nan, 200, 0}, false, 0},
-        {"planar, NaN height", false, {200, nan, 0}, false, 0},
-        {"planar, infinite height", false, {200, inf, 0}, false, 0},
-        {"planar, width -inf", false, {-inf, 200, 0}, false, 0},
-        {"cubic", true, {200, 200, 200}, true, 100 / 202.0 + 0.5},
-        {"cubic, no width", true, {0, 200, 200}, false, 0},
-        {"cubic, no height", true, {200, 0, 200}, false, 0},
-        {"cubic, no depth", true, {200, 200, 0}, false, 0},
-        {"cubic, NaN height", true, {200, nan, 200}, false, 0},
-        {"cubic, infinite width", true, {inf, 200, 200}, false, 0},
-        {"cubic, depth -inf", true, {200, 200, -inf}, false, 0},
-    };
-    for (const Case& c : cases) {
-        MappedCorner box;
-        for (const Polygon& p : box.object.polygons) ASSERT_EQ(p.texture, &box.picture);
-        if (c.cubic)
-            mapCubic(box.object, &box.picture, c.size);
-        else
-            mapPlanar(box.object, &box.picture, box.straight, c.size.x, c.size.y);
-        if (c.keepsMap) {
-            EXPECT_EQ(box.object.texture, &box.picture) << c.name;
-            for (const Polygon& p : box.object.polygons) EXPECT_EQ(p.texture, &box.picture) << c.name;
-            EXPECT_NEAR(box.object.polygons[0].uv[1].u, c.u, 1e-9) << c.name;
-        } else {
-            expectNoMap(box.object, c.name);
-        }
-    }
-}
-
-// Whatever the points, the angles or a size that is usable but tiny, no coordinate leaves
-// the range of the display's floats. A polygon that cannot be mapped keeps what it had (its
-// coordinates and its texture); the others are still mapped. A planar map along z never maps
-// the wall or the floor, which are edge-on to it.
-TEST(TextureMaps, CoordinatesStayFiniteAsFloatsWhateverThePoints) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        const char* name;
-        bool spherical;
-        Vec3 corner;     // replaces the corner the second triangle and the wall share
-        double heading;  // map angle
-        double width;
-        bool mapped[4];  // square's triangles, wall, floor: which get new coordinates
-    };
-    const Case cases[] = {
-        {"planar, NaN point", false, {nan, 100, 0}, 0, 400, {true, false, false, false}},
-        {"planar, infinite point", false, {inf, 100, 0}, 0, 400, {true, false, false, false}},
-        {"planar, NaN angle", false, {0, 100, 0}, nan, 400, {false, false, false, false}},
-        {"planar, tiny width", false, {0, 100, 0}, 0, 1e-300, {false, false, false, false}},
-        {"planar, usable", false, {0, 100, 0}, 0, 400, {true, true, false, false}},
-        {"spherical, NaN point", true, {nan, 100, 0}, 0, 0, {true, false, false, true}},
-        {"spherical, infinite point", true, {inf, -inf, inf}, 0, 0, {true, false, false, true}},
-        {"spherical, usable", true, {0, 100, 0}, 0, 0, {true, true, true, true}},
-    };
-    for (const Case& c : cases) {
-        MappedCorner box;
-        // Marks each polygon as it was: a texture of its own and coordinates no map gives.
-        Picture previous;
-        for (Polygon& p : box.object.polygons) {
-            p.texture = &previous;
-            for (TexCoord& uv : p.uv) uv = {-7.0, 9.0};
-        }
-        box.object.vertices[3] = c.corner;
-        const double angles[3] = {0, c.heading, 0};
-        if (c.spherical)
-            mapSpherical(box.object, &box.picture, angles);
-        else
-            mapPlanar(box.object, &box.picture, angles, c.width, 200);
-        EXPECT_TRUE(allCoordinatesHoldable(box.object)) << c.name;
-        EXPECT_EQ(box.object.texture, &box.picture) << c.name;
-        for (size_t i = 0; i < 4; ++i) {
-            const Polygon& p = box.object.polygons[i];
-            if (c.mapped[i]) {
-                EXPECT_EQ(p.texture, &box.picture) << c.name << " " << i;
-                EXPECT_NE(p.uv[1].u, -7.0) << c.name << " " << i;
-            } else {
-                EXPECT_EQ(p.texture, &previous) << c.name << " " << i;
-                for (const TexCoord& uv : p.uv) {
-                    EXPECT_EQ(uv.u, -7.0) << c.name << " " << i;
-                    EXPECT_EQ(uv.v, 9.0) << c.name << " " << i;
-                }
             }
         }
     }

@@ -279,6 +279,33 @@ TEST(FrameExecutor, RotatedLayerAndDrawOrder) {
     EXPECT_EQ(faded.pixel(320, 240) & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST(FrameExecutor, TextsRunFromTheirStartToTheirEndValues) {
+    // "AB" in white glyphs, each 0.75 of the height wide, from x y height intensity at 0 to
+    // the second four at 100, seen at 25: a quarter of the way, so neither end's values nor
+    // the two swapped can draw the same. Points are fractions of the screen.
+    const struct {
+        const char* name;
+        const char* values;
+        double insideX, insideY;  // where the text is at 25
+        int level;                // of each channel there
+        double outsideX, outsideY;  // where it is not at 25 (but at one end, if it moves)
+    } cases[] = {
+        {"x", "0 0.5 0.2 1 0.8 0.5 0.2 1", 0.35, 0.6, 255, 0.1, 0.6},
+        {"y", "0.3 0 0.2 1 0.3 0.8 0.2 1", 0.4, 0.3, 255, 0.4, 0.1},
+        {"height", "0.1 0.1 0.1 1 0.1 0.1 0.5 1", 0.3, 0.25, 255, 0.3, 0.35},
+        {"intensity", "0.1 0.1 0.2 0 0.1 0.1 0.2 1", 0.2, 0.2, 64, 0.6, 0.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show show(std::string("playscene black 0 1\r\nshowtext \"AB\" fm 0 100 ") + c.values + "\r\n");
+        ASSERT_NE(show.addKeyMap("fm")->picture, nullptr);
+        show.frameAt(25.0);
+        const uint32_t inside = show.pixel(static_cast<int>(c.insideX * 640), static_cast<int>(c.insideY * 480));
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(static_cast<int>((inside >> shift) & 0xFF), c.level, 3) << shift;
+        EXPECT_EQ(show.pixel(static_cast<int>(c.outsideX * 640), static_cast<int>(c.outsideY * 480)) & 0xFFFFFF, 0u);
+    }
+}
+
 TEST(FrameExecutor, TextsNamingMissingThingsAreSkipped) {
     Show show(
         "playscene black 0 1\r\nshowtext \"AB\" nofont 0 100 0 0 0.5 1\r\n"

@@ -10,28 +10,34 @@ using namespace display;
 
 namespace {
 
+// A random colour for each vertex (or each triangle, see randomTriangles) in place of one
+// diffuse colour for all.
+constexpr uint32_t kRandomColours = 0;
+
+// One way of drawing; a row names only what differs from an opaque, point-sampled,
+// untextured white draw with no fog and no depth test.
 struct FastCase {
     const char *name;
-    TextureFilter filter;
-    TextureAddress address;
-    bool blend;  // source alpha, inverse source alpha
-    bool fog;
-    bool depth;        // LESS test with write
-    bool perspective;  // rhw differs per vertex
-    uint32_t diffuse;  // 0: a random colour per vertex
-    int textureSize;   // square; not a power of two exercises the modulo wrap; 0:
-                       // no texture
-    bool alphaFromTexture;
-    bool aligned = false;  // screen-aligned quads, v constant along each row
+    TextureFilter filter = TextureFilter::Point;
+    TextureAddress address = TextureAddress::Wrap;
+    bool blend = false;              // by srcBlend and destBlend
+    bool fog = false;
+    bool depth = false;              // LESS test with write
+    bool perspective = false;        // rhw differs per vertex
+    uint32_t diffuse = 0xFFFFFFFFu;  // or kRandomColours
+    int textureSize = 0;             // square; not a power of two exercises the modulo
+                                     // wrap; 0: no texture
+    bool alphaFromTexture = false;
+    bool aligned = false;            // screen-aligned quads, v constant along each row
     Blend srcBlend = Blend::SrcAlpha;
     Blend destBlend = Blend::InvSrcAlpha;
-    bool perVertexColours = false;  // with diffuse 0 and no texture: Gouraud, not flat
-    bool sparse = false;            // texels mostly of alpha 0, in runs, like a glyph sheet
-    bool pixelSized = false;        // aligned quads showing one texel per pixel
-    bool glyph = false;             // a glyph-like texture (ink amid clear margins and rows),
-                                    // magnified from inside its edges
-    bool tilted = false;            // v slightly different at the right corners, as on a
-                                    // clipped quad: some rows cross a texel row
+    bool perVertexColours = false;   // with kRandomColours and no texture: Gouraud, not flat
+    bool sparse = false;             // texels mostly of alpha 0, in runs, like a glyph sheet
+    bool pixelSized = false;         // aligned quads showing one texel per pixel
+    bool glyph = false;              // a glyph-like texture (ink amid clear margins and
+                                     // rows), magnified from inside its edges
+    bool tilted = false;             // v slightly different at the right corners, as on a
+                                     // clipped quad: some rows cross a texel row
 };
 
 class FastPathTest : public DisplayTest {
@@ -161,75 +167,89 @@ uint32_t glyphCell(int x, int y) {
 
 TEST_F(FastPathTest, SpanLoopsDrawWhatTheReferenceDraws) {
     const FastCase cases[] = {
-        {"bilinear blend, white", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64, true},
-        {"bilinear blend, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
-        {"bilinear clamp, opaque", TextureFilter::Linear, TextureAddress::Clamp, false, false, false, false, 0xFFFFFFFFu, 64,
-         true},
-        {"aligned quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64,
-         true, true},
-        {"aligned quads, bilinear clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false,
-         0xFFFFFFFFu, 37, true, true},
-        {"aligned quads, bilinear wrap, npot", TextureFilter::Linear, TextureAddress::Wrap, false, false, false, false,
-         0xFFFFFFFFu, 37, true, true},
-        {"point blend", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 37, true},
-        {"bilinear fog depth perspective", TextureFilter::Linear, TextureAddress::Wrap, false, true, true, true, 0xFFFFFFFFu, 64,
-         true},
-        {"point fog depth perspective", TextureFilter::Point, TextureAddress::Clamp, false, true, true, true, 0xFFFFFFFFu, 37,
-         true},
-        {"bilinear blend depth fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0xFFFFFFFFu, 64, true},
-        {"tinted diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xC0FF8040u, 64, true},
-        {"gouraud diffuse", TextureFilter::Linear, TextureAddress::Wrap, true, true, true, true, 0, 64, false},
-        {"flat colour depth", TextureFilter::Linear, TextureAddress::Wrap, false, false, true, false, 0xFF8040C0u, 0, false},
-        {"flat colour depth, one triangle colour each", TextureFilter::Point, TextureAddress::Wrap, false, false, true, true, 0,
-         0, false},
-        {"point blend, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80FFC080u, 37,
-         true},
-        {"point blend, translucent tint, depth fog", TextureFilter::Point, TextureAddress::Clamp, true, true, true, true,
-         0x9040FF80u, 64, true},
-        {"bilinear additive, tint", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false, 0xC0FFE0A0u, 64,
-         true, false, Blend::SrcAlpha, Blend::One},
-        {"aligned bilinear additive, npot", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu,
-         37, true, true, Blend::SrcAlpha, Blend::One},
-        {"point one-one, gouraud", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0, 64, true, false,
-         Blend::One, Blend::One},
-        {"bilinear colour-one, fog", TextureFilter::Linear, TextureAddress::Wrap, true, true, false, true, 0xFFFFFFFFu, 64, true,
-         false, Blend::SrcColor, Blend::One},
-        {"aligned bilinear additive, constant alpha", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false,
-         0xC0FFFFFFu, 64, false, true, Blend::SrcAlpha, Blend::One},
-        {"point blend, constant alpha, depth perspective", TextureFilter::Point, TextureAddress::Wrap, true, false, true, true,
-         0x80FFFFFFu, 37, false},
-        {"aligned point blend, translucent tint", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false,
-         0x70FFFFFFu, 64, true, true},
-        {"aligned point blend, sparse texels", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu,
-         64, true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
-        {"aligned point blend, translucent tint, sparse texels", TextureFilter::Point, TextureAddress::Clamp, true, false, false,
-         false, 0x70FFFFFFu, 37, true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, true},
-        {"aligned point additive, sparse texels, npot wrap", TextureFilter::Point, TextureAddress::Wrap, true, false, false,
-         false, 0xFFFFFFFFu, 37, true, true, Blend::SrcAlpha, Blend::One, false, true},
-        {"magnified glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64,
-         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
-        {"magnified glyphs, translucent tint", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x90FFFFFFu,
-         64, true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true},
-        {"magnified glyphs, additive", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0xFFFFFFFFu, 64,
-         true, true, Blend::SrcAlpha, Blend::One, false, false, false, true},
-        {"tilted glyphs, point blend", TextureFilter::Point, TextureAddress::Clamp, true, false, false, false, 0x90FFFFFFu, 64,
-         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, true, true},
-        {"tilted quads, bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64,
-         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, false, false, true},
-        {"pixel-sized bilinear blend", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false, 0xFFFFFFFFu, 64,
-         true, true, Blend::SrcAlpha, Blend::InvSrcAlpha, false, false, true},
-        {"pixel-sized bilinear one-one, tint", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false,
-         0xFF80C0FFu, 64, true, true, Blend::One, Blend::One, false, false, true},
-        {"pixel-sized bilinear additive, sparse texels", TextureFilter::Linear, TextureAddress::Wrap, true, false, false, false,
-         0xC0FFFFFFu, 64, true, true, Blend::SrcAlpha, Blend::One, false, true, true},
-        {"pixel-sized bilinear additive, clamp, npot", TextureFilter::Linear, TextureAddress::Clamp, true, false, false, false,
-         0x90FFFFFFu, 37, false, true, Blend::SrcAlpha, Blend::One, false, false, true},
-        {"untextured translucent flat", TextureFilter::Point, TextureAddress::Wrap, true, false, false, false, 0x80102030u, 0,
-         false},
-        {"untextured gouraud, depth fog perspective", TextureFilter::Point, TextureAddress::Wrap, false, true, true, true, 0, 0,
-         false, false, Blend::SrcAlpha, Blend::InvSrcAlpha, true},
-        {"untextured gouraud blend, depth", TextureFilter::Point, TextureAddress::Wrap, true, false, true, false, 0, 0, false,
-         false, Blend::SrcAlpha, Blend::InvSrcAlpha, true},
+        {.name = "bilinear blend, white", .filter = TextureFilter::Linear, .blend = true, .textureSize = 64,
+         .alphaFromTexture = true},
+        {.name = "bilinear blend, npot", .filter = TextureFilter::Linear, .blend = true, .textureSize = 37,
+         .alphaFromTexture = true},
+        {.name = "bilinear clamp, opaque", .filter = TextureFilter::Linear, .address = TextureAddress::Clamp,
+         .textureSize = 64, .alphaFromTexture = true},
+        {.name = "aligned quads, bilinear blend", .filter = TextureFilter::Linear, .blend = true,
+         .textureSize = 64, .alphaFromTexture = true, .aligned = true},
+        {.name = "aligned quads, bilinear clamp, npot", .filter = TextureFilter::Linear,
+         .address = TextureAddress::Clamp, .blend = true, .textureSize = 37, .alphaFromTexture = true,
+         .aligned = true},
+        {.name = "aligned quads, bilinear wrap, npot", .filter = TextureFilter::Linear, .textureSize = 37,
+         .alphaFromTexture = true, .aligned = true},
+        {.name = "point blend", .blend = true, .textureSize = 37, .alphaFromTexture = true},
+        {.name = "bilinear fog depth perspective", .filter = TextureFilter::Linear, .fog = true, .depth = true,
+         .perspective = true, .textureSize = 64, .alphaFromTexture = true},
+        {.name = "point fog depth perspective", .address = TextureAddress::Clamp, .fog = true, .depth = true,
+         .perspective = true, .textureSize = 37, .alphaFromTexture = true},
+        {.name = "bilinear blend depth fog", .filter = TextureFilter::Linear, .blend = true, .fog = true,
+         .depth = true, .perspective = true, .textureSize = 64, .alphaFromTexture = true},
+        {.name = "tinted diffuse", .filter = TextureFilter::Linear, .blend = true, .diffuse = 0xC0FF8040u,
+         .textureSize = 64, .alphaFromTexture = true},
+        {.name = "gouraud diffuse", .filter = TextureFilter::Linear, .blend = true, .fog = true, .depth = true,
+         .perspective = true, .diffuse = kRandomColours, .textureSize = 64},
+        {.name = "flat colour depth", .filter = TextureFilter::Linear, .depth = true, .diffuse = 0xFF8040C0u},
+        {.name = "flat colour depth, one triangle colour each", .depth = true, .perspective = true,
+         .diffuse = kRandomColours},
+        {.name = "point blend, translucent tint", .blend = true, .diffuse = 0x80FFC080u, .textureSize = 37,
+         .alphaFromTexture = true},
+        {.name = "point blend, translucent tint, depth fog", .address = TextureAddress::Clamp, .blend = true,
+         .fog = true, .depth = true, .perspective = true, .diffuse = 0x9040FF80u, .textureSize = 64,
+         .alphaFromTexture = true},
+        {.name = "bilinear additive, tint", .filter = TextureFilter::Linear, .address = TextureAddress::Clamp,
+         .blend = true, .diffuse = 0xC0FFE0A0u, .textureSize = 64, .alphaFromTexture = true,
+         .destBlend = Blend::One},
+        {.name = "aligned bilinear additive, npot", .filter = TextureFilter::Linear, .blend = true,
+         .textureSize = 37, .alphaFromTexture = true, .aligned = true, .destBlend = Blend::One},
+        {.name = "point one-one, gouraud", .blend = true, .diffuse = kRandomColours, .textureSize = 64,
+         .alphaFromTexture = true, .srcBlend = Blend::One, .destBlend = Blend::One},
+        {.name = "bilinear colour-one, fog", .filter = TextureFilter::Linear, .blend = true, .fog = true,
+         .perspective = true, .textureSize = 64, .alphaFromTexture = true, .srcBlend = Blend::SrcColor,
+         .destBlend = Blend::One},
+        {.name = "aligned bilinear additive, constant alpha", .filter = TextureFilter::Linear,
+         .address = TextureAddress::Clamp, .blend = true, .diffuse = 0xC0FFFFFFu, .textureSize = 64,
+         .aligned = true, .destBlend = Blend::One},
+        {.name = "point blend, constant alpha, depth perspective", .blend = true, .depth = true,
+         .perspective = true, .diffuse = 0x80FFFFFFu, .textureSize = 37},
+        {.name = "aligned point blend, translucent tint", .address = TextureAddress::Clamp, .blend = true,
+         .diffuse = 0x70FFFFFFu, .textureSize = 64, .alphaFromTexture = true, .aligned = true},
+        {.name = "aligned point blend, sparse texels", .blend = true, .textureSize = 64,
+         .alphaFromTexture = true, .aligned = true, .sparse = true},
+        {.name = "aligned point blend, translucent tint, sparse texels", .address = TextureAddress::Clamp,
+         .blend = true, .diffuse = 0x70FFFFFFu, .textureSize = 37, .alphaFromTexture = true, .aligned = true,
+         .sparse = true},
+        {.name = "aligned point additive, sparse texels, npot wrap", .blend = true, .textureSize = 37,
+         .alphaFromTexture = true, .aligned = true, .destBlend = Blend::One, .sparse = true},
+        {.name = "magnified glyphs, point blend", .address = TextureAddress::Clamp, .blend = true,
+         .textureSize = 64, .alphaFromTexture = true, .aligned = true, .glyph = true},
+        {.name = "magnified glyphs, translucent tint", .blend = true, .diffuse = 0x90FFFFFFu, .textureSize = 64,
+         .alphaFromTexture = true, .aligned = true, .glyph = true},
+        {.name = "magnified glyphs, additive", .address = TextureAddress::Clamp, .blend = true,
+         .textureSize = 64, .alphaFromTexture = true, .aligned = true, .destBlend = Blend::One, .glyph = true},
+        {.name = "tilted glyphs, point blend", .address = TextureAddress::Clamp, .blend = true,
+         .diffuse = 0x90FFFFFFu, .textureSize = 64, .alphaFromTexture = true, .aligned = true, .glyph = true,
+         .tilted = true},
+        {.name = "tilted quads, bilinear blend", .filter = TextureFilter::Linear, .blend = true,
+         .textureSize = 64, .alphaFromTexture = true, .aligned = true, .tilted = true},
+        {.name = "pixel-sized bilinear blend", .filter = TextureFilter::Linear, .blend = true,
+         .textureSize = 64, .alphaFromTexture = true, .aligned = true, .pixelSized = true},
+        {.name = "pixel-sized bilinear one-one, tint", .filter = TextureFilter::Linear, .blend = true,
+         .diffuse = 0xFF80C0FFu, .textureSize = 64, .alphaFromTexture = true, .aligned = true,
+         .srcBlend = Blend::One, .destBlend = Blend::One, .pixelSized = true},
+        {.name = "pixel-sized bilinear additive, sparse texels", .filter = TextureFilter::Linear, .blend = true,
+         .diffuse = 0xC0FFFFFFu, .textureSize = 64, .alphaFromTexture = true, .aligned = true,
+         .destBlend = Blend::One, .sparse = true, .pixelSized = true},
+        {.name = "pixel-sized bilinear additive, clamp, npot", .filter = TextureFilter::Linear,
+         .address = TextureAddress::Clamp, .blend = true, .diffuse = 0x90FFFFFFu, .textureSize = 37,
+         .aligned = true, .destBlend = Blend::One, .pixelSized = true},
+        {.name = "untextured translucent flat", .blend = true, .diffuse = 0x80102030u},
+        {.name = "untextured gouraud, depth fog perspective", .fog = true, .depth = true, .perspective = true,
+         .diffuse = kRandomColours, .perVertexColours = true},
+        {.name = "untextured gouraud blend, depth", .blend = true, .depth = true, .diffuse = kRandomColours,
+         .perVertexColours = true},
     };
     for (const FastCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // Renders a small scene with one object in every render list, a light with a lens flare and
 // fog at a few scene times, and writes the frames as PNG files for a person to look at.
 //
-//   render_snapshots [output folder, default /tmp]
+//   showreel-render-snapshots [output folder, default /tmp]
 #include <png.h>
 
 #include <algorithm>
@@ -17,12 +17,30 @@
 #include "pictures/picture.h"
 #include "platform/display/device.h"
 #include "geometry/lens_flare.h"
+#include "geometry/motion_key.h"
 #include "render/scene_pass.h"
-#include "support/scene_helpers.h"
 
 namespace {
 
-using testsupport::motionKey;
+// The flares' clock, moved by hand from one snapshot to the next.
+class SnapshotClock : public FlareClock {
+public:
+    double now = 0.0;
+    double milliseconds() override { return now; }
+};
+
+// A key at frame holding position `at` in scene units (stored, like the files' keys, as a
+// hundredth of them), with the given heading and pitch, no bank, unit scale.
+MotionKey motionKey(double frame, Vec3 at, double heading = 0, double pitch = 0) {
+    MotionKey k;
+    k.frame = frame;
+    k.x = at.x / 100;
+    k.y = at.y / 100;
+    k.z = at.z / 100;
+    k.heading = heading;
+    k.pitch = pitch;
+    return k;
+}
 
 // The show's default states, but with point sampling on stage 0 as these snapshots have
 // always been drawn, so that new frames compare with the ones made before.
@@ -123,7 +141,7 @@ int main(int argc, char** argv) {
     if (!primary.create(&device) || !secondary.create(&device)) return 1;
     display::Surface* probe = nullptr;
     device.createImageSurface(1, 1, display::Format::X8R8G8B8, &probe);
-    testsupport::ManualClock clock;
+    SnapshotClock clock;
 
     Scene scene;
     scene.screenWidth = 640;
