@@ -67,6 +67,7 @@ bool PreviewPlayer::load(Loaded& loaded, std::string* failure) {
         return false;
     }
     loaded.demo = std::make_unique<Demo>();
+    loaded.demo->flareClock = &flareTime_;  // the flares fade by the player's own clock
     if (!builtIn) loaded.demo->setScript(std::string(bytes.begin(), bytes.end()), options_.scriptLabel);
     loaded.demo->takeSurroundings(loaded.stage->surroundings(window_));
     const bool ok = loaded.demo->init();

@@ -89,9 +89,20 @@ private:
     void jumpTo(double target);
     FrameResult drawFrame();
 
+    // The player's clock as the lens flares read it.
+    class FlareTime final : public FlareClock {
+    public:
+        explicit FlareTime(windowing::Clock& clock) : clock_(clock) {}
+        double milliseconds() override { return clock_.milliseconds(); }
+
+    private:
+        windowing::Clock& clock_;
+    };
+
     PreviewOptions options_;
     windowing::Window* window_;
     windowing::Clock& clock_;
+    FlareTime flareTime_{clock_};
     Loaded current_;
     files::FileWatch watch_;
     std::vector<std::string> watched_;
