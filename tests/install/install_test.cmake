@@ -34,7 +34,9 @@ endforeach()
 # From a folder that holds nothing of the show: it loads (a missing file would end it with
 # exit code 1 and a line on stderr) and plays until it is asked to stop.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+  # Leak checking is off here: the video driver's GL libraries keep allocations past exit
+  # (under the sanitizers); the player's own leaks are checked by its other tests.
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
           timeout --preserve-status -s TERM 6 "${prefix}/bin/showreel" window
   WORKING_DIRECTORY "${elsewhere}"
   RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_QUIET)
