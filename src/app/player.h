@@ -15,6 +15,7 @@
 #include "director/demo.h"
 #include "platform/window/clock.h"
 #include "platform/window/window.h"
+#include "preview/flare_time.h"
 #include "preview/preview_player.h"
 #include "stage/display_settings.h"
 #include "stage/show_stage.h"
@@ -50,16 +51,6 @@ private:
     struct AudioOutput {
         ~AudioOutput();
     };
-    // The player's clock as the lens flares read it.
-    class FlareTime final : public FlareClock {
-    public:
-        explicit FlareTime(windowing::Clock& clock) : clock_(clock) {}
-        double milliseconds() override { return clock_.milliseconds(); }
-
-    private:
-        windowing::Clock& clock_;
-    };
-
     bool openWindow();
     int playShow();
     int playPreview();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/flare_time.h"
 #include "stage/display_settings.h"
 #include "stage/show.h"
 #include "director/demo.h"
@@ -88,16 +89,6 @@ private:
     // Moves the show to target, held between 0 and the last frame before the exit.
     void jumpTo(double target);
     FrameResult drawFrame();
-
-    // The player's clock as the lens flares read it.
-    class FlareTime final : public FlareClock {
-    public:
-        explicit FlareTime(windowing::Clock& clock) : clock_(clock) {}
-        double milliseconds() override { return clock_.milliseconds(); }
-
-    private:
-        windowing::Clock& clock_;
-    };
 
     PreviewOptions options_;
     windowing::Window* window_;

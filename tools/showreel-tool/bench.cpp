@@ -19,8 +19,8 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-const CommandSpec& benchCommand() {
-    static const CommandSpec command = {
+const CommandTable& benchCommand() {
+    static const CommandTable command = {
         "bench",
         "",
         "the frame rate, without writing",

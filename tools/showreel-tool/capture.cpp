@@ -28,13 +28,13 @@
 #include "tool_session.h"
 #include "video_encoder.h"
 
-const CommandSpec& captureCommand() {
-    static const CommandSpec command = {
+const CommandTable& captureCommand() {
+    static const CommandTable command = {
         "capture",
         "",
         "a video with sound through ffmpeg",
         "Records the show as an H.264 video with AAC sound through ffmpeg.\n",
-        {{"--out", "FILE", "the video, ending in .mp4 or .mkv", OptionSpec::Usage::Required},
+        {{"--out", "FILE", "the video, ending in .mp4 or .mkv", OptionEntry::Usage::Required},
          {"--fps", "N", "frames per second (default 30)"},
          {"--from", "T", "the DemoTime of the first frame (default 0)"},
          {"--to", "T", "stop before this time (default: the script's exit time)"}},

@@ -12,8 +12,8 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-const CommandSpec& checkCommand() {
-    static const CommandSpec command = {
+const CommandTable& checkCommand() {
+    static const CommandTable command = {
         "check",
         "SCRIPT",
         "a script's problems, one line each, as FILE:LINE: message",

@@ -6,7 +6,7 @@
 #include <vector>
 
 using ToolArguments = std::vector<std::string>;
-struct CommandSpec;
+struct CommandTable;
 
 constexpr int kExitSuccess = 0;
 constexpr int kExitFailure = 1;
@@ -32,10 +32,10 @@ int runConvert(const ToolArguments& arguments);
 
 // Each command's table (tool_options.h): its usage, its help and its line in the top-level
 // help are made from it.
-const CommandSpec& inspectCommand();
-const CommandSpec& checkCommand();
-const CommandSpec& renderCommand();
-const CommandSpec& captureCommand();
-const CommandSpec& benchCommand();
-const CommandSpec& convertCommand();
-const CommandSpec& playCommand();
+const CommandTable& inspectCommand();
+const CommandTable& checkCommand();
+const CommandTable& renderCommand();
+const CommandTable& captureCommand();
+const CommandTable& benchCommand();
+const CommandTable& convertCommand();
+const CommandTable& playCommand();

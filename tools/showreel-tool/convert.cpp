@@ -11,8 +11,8 @@
 #include "convert.h"
 #include "tool_options.h"
 
-const CommandSpec& convertCommand() {
-    static const CommandSpec command = {
+const CommandTable& convertCommand() {
+    static const CommandTable command = {
         "convert",
         "INPUT OUTPUT",
         "3D files into LightWave objects or a scene",

@@ -161,8 +161,8 @@ bool inspectFile(const std::string& shown, const std::string& path, display::Dev
 
 }  // namespace
 
-const CommandSpec& inspectCommand() {
-    static const CommandSpec command = {
+const CommandTable& inspectCommand() {
+    static const CommandTable command = {
         "inspect",
         "FILE...",
         "LightWave objects and scenes as JSON lines",

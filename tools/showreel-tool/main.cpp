@@ -9,7 +9,7 @@
 namespace {
 
 struct Command {
-    const CommandSpec& (*spec)();
+    const CommandTable& (*table)();
     int (*run)(const ToolArguments&);
 };
 
@@ -24,12 +24,12 @@ int usage(std::FILE* out = stderr, int exitCode = kExitUsage) {
     std::fprintf(out, "usage: showreel-tool COMMAND [ARGUMENTS]\ncommands:\n");
     std::string sharing;
     for (const Command& command : kCommands) {
-        const CommandSpec& spec = command.spec();
-        std::fprintf(out, "  %s   %s\n", usageLine(spec, false).c_str(), spec.summary);
-        if (spec.showOptions) sharing += std::string(sharing.empty() ? "" : ", ") + spec.word;
+        const CommandTable& table = command.table();
+        std::fprintf(out, "  %s   %s\n", usageLine(table, false).c_str(), table.summary);
+        if (table.showOptions) sharing += std::string(sharing.empty() ? "" : ", ") + table.word;
     }
     std::string shared;
-    for (const OptionSpec& option : showOptionSpecs())
+    for (const OptionEntry& option : showOptionEntries())
         shared += std::string(shared.empty() ? "" : ", ") + option.name + " " + option.value;
     std::fprintf(out, "%s also take %s;\nCOMMAND --help describes each.\n", sharing.c_str(), shared.c_str());
     return exitCode;
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     const ToolArguments arguments(argv + 2, argv + argc);
     for (const Command& command : kCommands)
-        if (std::strcmp(argv[1], command.spec().word) == 0) return command.run(arguments);
+        if (std::strcmp(argv[1], command.table().word) == 0) return command.run(arguments);
     std::fprintf(stderr, "showreel-tool: unknown command \"%s\"\n", argv[1]);
     return usage();
 }

@@ -21,9 +21,9 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-const CommandSpec& playCommand() {
+const CommandTable& playCommand() {
     static const std::string keys = std::string("Keys:\n") + transportKeysHelp();
-    static const CommandSpec command = {
+    static const CommandTable command = {
         "play",
         "",
         "the player, from any time, with transport keys and live reload",

@@ -14,19 +14,19 @@
 #include "tool_options.h"
 #include "tool_session.h"
 
-const CommandSpec& renderCommand() {
-    static const CommandSpec command = {
+const CommandTable& renderCommand() {
+    static const CommandTable command = {
         "render",
         "(--at T[,T...] | --from T --to T --step S)",
         "frames as PNG files",
         "Draws frames of the show and writes each as an RGB PNG file.\n",
-        {{"--at", "T[,T...]", "the DemoTime of each frame (1/20 s units, decimals allowed)", OptionSpec::Usage::InOperands},
-         {"--from", "T", "with --to and --step: frames from --from up to and including --to,\nS apart", OptionSpec::Usage::InOperands},
-         {"--to", "T", "the last frame's time", OptionSpec::Usage::InOperands},
-         {"--step", "S", "DemoTime between frames", OptionSpec::Usage::InOperands},
+        {{"--at", "T[,T...]", "the DemoTime of each frame (1/20 s units, decimals allowed)", OptionEntry::Usage::InOperands},
+         {"--from", "T", "with --to and --step: frames from --from up to and including --to,\nS apart", OptionEntry::Usage::InOperands},
+         {"--to", "T", "the last frame's time", OptionEntry::Usage::InOperands},
+         {"--step", "S", "DemoTime between frames", OptionEntry::Usage::InOperands},
          {"--out", "PATTERN",
           "the file of each frame; %d (or %05d and the like) is the frame's\nindex in time order; a plain name when there is one frame",
-          OptionSpec::Usage::Required}},
+          OptionEntry::Usage::Required}},
         true,
         "Frames are drawn in increasing time order; frames at or after the script's exit time\n"
         "are not written.\n"};

@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::vector<OptionSpec> kShowOptionSpecs = {
+const std::vector<OptionEntry> kShowOptionEntries = {
     {"--script", "FILE", "play this script file instead of the built-in show"},
     {"--data", "DIR", "the folder the script's asset paths are relative to\n(default: the current folder)"},
     {"--size", "WxH", "the screen size, from 64x48 (default 640x480)"},
@@ -17,24 +17,24 @@ const std::vector<OptionSpec> kShowOptionSpecs = {
      "the threads that draw (default: SHOWREEL_THREADS when set, else\none per processor); every count draws the same pixels"},
 };
 
-const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& option : specs)
+const OptionEntry* findEntry(const std::vector<OptionEntry>& entries, const std::string& name) {
+    for (const OptionEntry& option : entries)
         if (name == option.name) return &option;
     return nullptr;
 }
 
-const OptionSpec* findSpec(const CommandSpec& command, const std::string& name) {
-    if (const OptionSpec* own = findSpec(command.options, name)) return own;
-    return command.showOptions ? findSpec(kShowOptionSpecs, name) : nullptr;
+const OptionEntry* findEntry(const CommandTable& command, const std::string& name) {
+    if (const OptionEntry* own = findEntry(command.options, name)) return own;
+    return command.showOptions ? findEntry(kShowOptionEntries, name) : nullptr;
 }
 
-std::string optionUsage(const OptionSpec& option) {
+std::string optionUsage(const OptionEntry& option) {
     return option.value ? std::string(option.name) + " " + option.value : option.name;
 }
 
 // One option of --help: its name and value in a column of 20, its help beside it, each
 // continuation line indented to the help.
-std::string optionHelp(const OptionSpec& option) {
+std::string optionHelp(const OptionEntry& option) {
     constexpr size_t kColumn = 22;
     std::string line = "  " + optionUsage(option);
     std::string text;
@@ -52,37 +52,37 @@ std::string optionHelp(const OptionSpec& option) {
 
 }  // namespace
 
-const std::vector<OptionSpec>& showOptionSpecs() { return kShowOptionSpecs; }
+const std::vector<OptionEntry>& showOptionEntries() { return kShowOptionEntries; }
 
-std::string usageLine(const CommandSpec& command, bool withShowOptions) {
+std::string usageLine(const CommandTable& command, bool withShowOptions) {
     std::string line = command.word;
     if (*command.operands) line += std::string(" ") + command.operands;
-    auto add = [&](const OptionSpec& option) {
-        if (option.usage == OptionSpec::Usage::InOperands) return;
+    auto add = [&](const OptionEntry& option) {
+        if (option.usage == OptionEntry::Usage::InOperands) return;
         const std::string shown = optionUsage(option);
-        line += option.usage == OptionSpec::Usage::Required ? " " + shown : " [" + shown + "]";
+        line += option.usage == OptionEntry::Usage::Required ? " " + shown : " [" + shown + "]";
     };
-    for (const OptionSpec& option : command.options) add(option);
+    for (const OptionEntry& option : command.options) add(option);
     if (command.showOptions && withShowOptions)
-        for (const OptionSpec& option : kShowOptionSpecs) add(option);
+        for (const OptionEntry& option : kShowOptionEntries) add(option);
     return line;
 }
 
-std::string helpText(const CommandSpec& command) {
+std::string helpText(const CommandTable& command) {
     std::string text = "usage: showreel-tool " + usageLine(command) + "\n" + command.description;
-    for (const OptionSpec& option : command.options) text += optionHelp(option);
+    for (const OptionEntry& option : command.options) text += optionHelp(option);
     if (command.showOptions)
-        for (const OptionSpec& option : kShowOptionSpecs) text += optionHelp(option);
+        for (const OptionEntry& option : kShowOptionEntries) text += optionHelp(option);
     return text + command.notes;
 }
 
-int usageError(const CommandSpec& command, const std::string& problem) {
+int usageError(const CommandTable& command, const std::string& problem) {
     std::fprintf(stderr, "showreel-tool: %s: %s\nusage: showreel-tool %s\n", command.word, problem.c_str(),
                  usageLine(command).c_str());
     return kExitUsage;
 }
 
-ReadOutcome readOptions(const CommandSpec& command, const ToolArguments& arguments, ParsedOptions& options,
+ReadOutcome readOptions(const CommandTable& command, const ToolArguments& arguments, ParsedOptions& options,
                         std::vector<std::string>* words) {
     for (const std::string& argument : arguments) {
         if (argument == "--help" || argument == "-h") {
@@ -97,7 +97,7 @@ ReadOutcome readOptions(const CommandSpec& command, const ToolArguments& argumen
             words->push_back(name);
             continue;
         }
-        const OptionSpec* option = findSpec(command, name);
+        const OptionEntry* option = findEntry(command, name);
         if (!option) {
             const char* what = looksLikeOption ? "unknown option " : "unexpected argument ";
             return {false, usageError(command, what + name)};

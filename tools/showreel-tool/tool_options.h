@@ -11,7 +11,7 @@
 #include "platform/display/device.h"
 
 // One option a command accepts.
-struct OptionSpec {
+struct OptionEntry {
     const char* name;   // "--out"
     const char* value;  // what follows it in the usage line ("FILE"); null for a flag
     const char* help;   // its --help text; "\n" starts a continuation line
@@ -34,23 +34,23 @@ private:
 
 // A command's one table: its usage line, its --help and its line of the top-level help are
 // all made from it.
-struct CommandSpec {
+struct CommandTable {
     const char* word;         // "render"
     const char* operands;     // what the usage line shows before the options ("SCRIPT"); may be ""
     const char* summary;      // what the command does, for the top-level help
     const char* description;  // the first lines of --help
-    std::vector<OptionSpec> options;
+    std::vector<OptionEntry> options;
     bool showOptions = false;  // also takes --script, --data, --size, --raster and --threads
     const char* notes = "";    // the last lines of --help
 };
 
 // "render (--at ...) --out PATTERN [--script FILE] ...": the word, the operands and every
 // option; without the shared show options when withShowOptions is false.
-std::string usageLine(const CommandSpec& command, bool withShowOptions = true);
+std::string usageLine(const CommandTable& command, bool withShowOptions = true);
 // The usage line, the description, every option with its help, and the notes.
-std::string helpText(const CommandSpec& command);
+std::string helpText(const CommandTable& command);
 // The options every command that runs the show shares, in the order --help lists them.
-const std::vector<OptionSpec>& showOptionSpecs();
+const std::vector<OptionEntry>& showOptionEntries();
 
 // The outcome of reading a command line: go on, or end with an exit code (the messages
 // have been printed then).
@@ -64,11 +64,11 @@ struct ReadOutcome {
 // value, a repeated option or a stray word prints the problem and the usage line on stderr
 // and ends with 2. With words given, words that are not options are collected there
 // instead of being stray.
-ReadOutcome readOptions(const CommandSpec& command, const ToolArguments& arguments, ParsedOptions& options,
+ReadOutcome readOptions(const CommandTable& command, const ToolArguments& arguments, ParsedOptions& options,
                         std::vector<std::string>* words = nullptr);
 
 // Prints "showreel-tool: WORD: problem" and the usage line on stderr; returns kExitUsage.
-int usageError(const CommandSpec& command, const std::string& problem);
+int usageError(const CommandTable& command, const std::string& problem);
 
 // The options every command that runs the show shares.
 struct ShowOptions {

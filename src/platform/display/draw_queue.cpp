@@ -75,10 +75,7 @@ void DrawQueue::addDraw(const RasterState& s, PrimitiveType type, int primitives
     item.primitives = primitives;
     item.top = rowTop;
     item.bottom = rowBottom;
-    if (items_.empty()) rowsTop_ = rowTop, rowsBottom_ = rowBottom;
-    rowsTop_ = std::min(rowsTop_, rowTop);
-    rowsBottom_ = std::max(rowsBottom_, rowBottom);
-    items_.push_back(item);
+    push(item);
 }
 
 void DrawQueue::addClear(Surface* colour, Surface* depth, const Rect& area, uint32_t argb, float z) {
@@ -92,9 +89,12 @@ void DrawQueue::addClear(Surface* colour, Surface* depth, const Rect& area, uint
     item.z = z;
     item.top = area.top;
     item.bottom = area.bottom;
-    if (items_.empty()) rowsTop_ = area.top, rowsBottom_ = area.bottom;
-    rowsTop_ = std::min(rowsTop_, area.top);
-    rowsBottom_ = std::max(rowsBottom_, area.bottom);
+    push(item);
+}
+
+void DrawQueue::push(const Item& item) {
+    rowsTop_ = items_.empty() ? item.top : std::min(rowsTop_, item.top);
+    rowsBottom_ = items_.empty() ? item.bottom : std::max(rowsBottom_, item.bottom);
     items_.push_back(item);
 }
 

@@ -52,6 +52,8 @@ private:
         // The rows it can touch: [top, bottom).
         int top = 0, bottom = 0;
     };
+    // Queues an item, widening the rows the queue can touch.
+    void push(const Item& item);
     // The items' work on rows [top, bottom), done by drawing thread `thread`.
     uint64_t drawRows(int top, int bottom, int thread) const;
 
