@@ -14,7 +14,7 @@ function(showreel_test_flags target)
     target_compile_options(${target} PRIVATE -O1)
     # GCC 12 at -O1 sees std::string's move into a concatenation as an out-of-bounds copy.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${target} PRIVATE -Wno-array-bounds)
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
     endif()
   endif()
 endfunction()

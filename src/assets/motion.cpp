@@ -3,9 +3,10 @@
 
 #include <algorithm>
 
+#include "assets/file_units.h"
+
 namespace {
 
-constexpr double kFileToModel = 100.0;
 constexpr int kChannels = 9;
 
 double channel(const MotionKey& key, int c) {

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "assets/file_units.h"
 #include "assets/tag_search.h"
 #include "assets/triangulation.h"
 #include "geometry/scene_object.h"
@@ -25,9 +26,7 @@ using lwo::readU16;
 using lwo::readU32;
 using Bytes = std::span<const uint8_t>;
 
-constexpr double kFileToModel = 100.0;
 constexpr double kTextureSizeFactor = 101.0;
-constexpr double kMapMargin = 1.01;
 
 bool fail(std::string* reason, std::string text) {
     if (reason) *reason = std::move(text);

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <limits>
 
+#include "assets/file_units.h"
 #include "assets/object_reader.h"
 #include "assets/scene.h"
 #include "assets/scene_text.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr double kByteToUnit = 0.00392156862745098;  // 1 / 255
-constexpr double kFileToModel = 100.0;
 constexpr double kFlareSizePerIntensity = 600.0;
 constexpr const char* kFlareImage = "data\\lens.jpg";
 

@@ -12,7 +12,9 @@
 // point's distance from the axis) is left as it was.
 #include <cmath>
 #include <limits>
+#include <numbers>
 
+#include "assets/file_units.h"
 #include "assets/object_reader.h"
 #include "geometry/scene_object.h"
 
@@ -20,12 +22,11 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+constexpr double kPi = std::numbers::pi;
 constexpr double kSeamHigh = 4.71238898038469;  // 3 pi / 2
 constexpr double kInverseTwoPi = 0.15915494309189535;
 constexpr double kInversePi = 0.3183098861837907;
 constexpr double kFacingLimit = 0.01;
-constexpr double kMapMargin = 1.01;
 
 // Fills cameraVertices with the model vertices turned by the inverse of angles.
 void turnModel(SceneObject& object, Camera& camera, const double angles[3]) {

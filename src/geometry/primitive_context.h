@@ -18,6 +18,10 @@ class Device;
 
 class VertexBatch;
 
+// Camera-space depth of the 2D overlay's corners (pictures, fades, crossfades): far enough
+// for any perspective arithmetic to be flat.
+inline constexpr double kOverlayDepth = 1000.0;
+
 struct PrimitiveContext {
     // Per corner: screen x, screen y in pixels and camera-space depth z (z > 0).
     const Vec3* corners[3] = {nullptr, nullptr, nullptr};

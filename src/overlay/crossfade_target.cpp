@@ -1,6 +1,7 @@
 #include "overlay/crossfade_target.h"
 
 #include "assets/scene.h"
+#include "geometry/primitive_context.h"
 #include "platform/display/vertex_batch.h"
 #include "render/scene_pass.h"
 
@@ -8,8 +9,6 @@ namespace {
 
 using display::RenderState;
 using display::TextureStageState;
-
-constexpr double kOverlayDepth = 1000.0;
 
 // Renders scene at time into the texture's level-0 surface with the crossfade's own depth
 // buffer, then puts the previous target and depth buffer back.

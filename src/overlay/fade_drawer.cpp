@@ -6,13 +6,6 @@
 #include "geometry/primitive_context.h"
 #include "platform/display/device.h"
 
-namespace {
-
-// Depth of the 2D overlay's corners: far enough for any perspective arithmetic to be flat.
-constexpr double kOverlayDepth = 1000.0;
-
-}  // namespace
-
 void FadeDrawer::draw(uint32_t colour, double opacity) {
     if (opacity == 0.0 || !device || !batch) return;
     opacity = std::clamp(opacity, 0.0, 1.0);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/display/vertex_batch.h"
 #include "geometry/primitive_context.h"
@@ -17,8 +18,6 @@ using display::RenderState;
 using display::TextureStageState;
 
 constexpr uint32_t kLargeTextureMemory = 0x300000;  // 3 MB
-constexpr double kOverlayDepth = 1000.0;
-constexpr double kPi = 3.14159265358979323846;
 
 // Loads path into picture.texture with the given request; the old texture is kept on failure.
 bool loadInto(Picture& picture, const std::string& filePath, const image::TextureRequest& request) {
@@ -248,7 +247,7 @@ void Picture::rotate(double px, double py, double angle) {
     // Each corner, relative to the pivot with y pointing up, turns about the view axis the
     // way a banked scene object does: (x, y) -> (x cos - y sin, x sin + y cos).
     const double pivotX = width * px, pivotY = height * py;
-    const double radians = angle * kPi / 180.0;
+    const double radians = angle * std::numbers::pi / 180.0;
     const double c = std::cos(radians), s = std::sin(radians);
     for (PicturePoint& corner : corners) {
         const double dx = corner.x - pivotX, dy = pivotY - corner.y;

@@ -103,7 +103,7 @@ TEST(VertexBatchRelease, LeavesNothingToWriteThrough) {
 }
 
 TEST_F(DeviceFixture, ABackBufferWithoutPixelsMakesNoStage) {
-    for (const auto [width, height] : {std::pair{0, 480}, std::pair{640, 0}}) {
+    for (const auto& [width, height] : {std::pair{0, 480}, std::pair{640, 0}}) {
         DisplaySettings settings;
         settings.width = width;
         settings.height = height;

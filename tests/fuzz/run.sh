@@ -101,11 +101,17 @@ run_one() {
   local marker=$logs/$target.started
   : >"$marker"
   local started=$SECONDS
+  # The processor time beside the wall time: a shared machine gives a niced fuzzer less.
+  local cpu_file=$logs/$target.cpu status
   set +e
-  "$binary" "${options[@]}" "${inputs[@]}" >"$log" 2>&1
-  local status=$?
+  {
+    TIMEFORMAT='%U %S'
+    time "$binary" "${options[@]}" "${inputs[@]}" >"$log" 2>&1
+    status=$?
+  } 2>"$cpu_file"
   set -e
-  local took=$((SECONDS - started))
+  local took=$((SECONDS - started)) cpu
+  cpu=$(awk '{printf "%d", $1 + $2}' "$cpu_file" 2>/dev/null || true)
 
   # Findings of this run: every file libFuzzer wrote to the findings folder since it started,
   # except the slow inputs it keeps for information.
@@ -125,7 +131,8 @@ run_one() {
   # libFuzzer ends a run that used up its time with "Done N runs in S second(s)".
   done_after=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1 || true)
 
-  local line="$target: ${rate:-?} exec/s, ${cov:-?} edges, ${execs:-?} runs in ${took}s,"
+  local line="$target: ${rate:-?} exec/s, ${cov:-?} edges, ${execs:-?} runs in ${took}s"
+  line+=" (${cpu:-?} s of processor time),"
   line+=" findings: $count"
   [ "$slow" -eq 0 ] || line+=" (and $slow slow inputs)"
   if [ "$count" -gt 0 ]; then

@@ -1,9 +1,12 @@
 #pragma once
 // The parts of the show's content, each written below the output folder `root`.
 
+#include <numbers>
 #include <string>
 
 namespace content {
+
+inline constexpr double kPi = std::numbers::pi;
 
 // Object textures, the flare image and the two full-screen pictures.
 bool writePictures(const std::string& root);

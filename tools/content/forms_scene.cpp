@@ -11,7 +11,6 @@ namespace content {
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const int kLoop = 600;
 
 double turn(double frame, double turns) { return 360.0 * turns * frame / kLoop; }

@@ -13,7 +13,6 @@ namespace content {
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const int kRate = 44100;
 const int kCycle = 256;  // frames per cycle of the pitched instruments
 

@@ -11,7 +11,6 @@ namespace content {
 
 namespace {
 
-const double kPi = 3.141592653589793;
 
 // Square floor tiles, four by four, with dark grout and a little grime.
 Image tiles() {
@@ -45,7 +44,7 @@ Image concrete() {
 }
 
 // An equirectangular globe: dark seas, green-gold land, a gold grid of latitudes and longitudes.
-Image globe() {
+Image globeMap() {
     Image img(256, 128);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 256; ++x) {
@@ -216,7 +215,7 @@ bool writePictures(const std::string& root) {
               posterBig.open("Liberation Sans:bold", 48) && posterSmall.open("Liberation Sans:bold", 16);
     ok = saveJpeg(tiles(), assetPath(root, "3d\\maps\\tiles.jpg")) && ok;
     ok = saveJpeg(concrete(), assetPath(root, "3d\\maps\\concrete.jpg")) && ok;
-    ok = saveJpeg(globe(), assetPath(root, "3d\\maps\\globe.jpg")) && ok;
+    ok = saveJpeg(globeMap(), assetPath(root, "3d\\maps\\globe.jpg")) && ok;
     ok = saveJpeg(planet(), assetPath(root, "3d\\maps\\planet.jpg")) && ok;
     ok = saveJpeg(marble(), assetPath(root, "3d\\maps\\marble.jpg")) && ok;
     ok = saveJpeg(energy(), assetPath(root, "3d\\maps\\energy.jpg")) && ok;

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "content.h"
+
 namespace content {
 
 namespace {
-
-const double kPi = 3.141592653589793;
 
 Vec unit(Vec v) {
     double length = std::sqrt(dot(v, v));

@@ -11,7 +11,6 @@ namespace content {
 
 namespace {
 
-const double kPi = 3.141592653589793;
 const int kPillarRows = 6;
 
 Mesh platform() {
@@ -80,7 +79,7 @@ Mesh neonStrips() {
     return m;
 }
 
-Mesh globe() {
+Mesh globeModel() {
     Mesh m = sphere({0, 0, 0}, 0.9, 24, 12);
     m.surface = mapped(plain("Globe", 255, 255, 255, kFlagSmoothing), "Spherical Image Map", "3d\\maps\\globe.jpg",
                        64, {1, 1, 1});
@@ -137,7 +136,7 @@ bool writeStationScene(const std::string& root) {
     ok = addObject(root, scene, "3d\\station\\poster.lwo", poster(), still()) && ok;
     ok = addObject(root, scene, "3d\\station\\neon.lwo", neonStrips(), still()) && ok;
     ok = addObject(root, scene, "3d\\station\\rails.lwo", rails(), still()) && ok;
-    ok = addObject(root, scene, "3d\\station\\globe.lwo", globe(), sampled(0, 48, 6, [](Key& k) {
+    ok = addObject(root, scene, "3d\\station\\globe.lwo", globeModel(), sampled(0, 48, 6, [](Key& k) {
                        k.position = {-0.6, 3.0, 44};
                        k.heading = k.frame * 7.5;
                        k.pitch = 8 * std::sin(k.frame / 48 * kPi * 2);

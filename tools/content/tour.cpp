@@ -15,7 +15,6 @@ namespace content {
 
 namespace {
 
-const double kPi = 3.141592653589793;
 
 Mesh panel() {
     Mesh m = grid({-1.5, -1.5, 0}, {3, 0, 0}, {0, 3, 0}, 4, 4, {0, 0, -1});

@@ -42,9 +42,7 @@ struct Coverage {
                                               : s.depthFunc == Cmp::Less    ? _mm_cmplt_ps(q, stored)
                                                                             : _mm_castsi128_ps(_mm_set1_epi32(-1)));
         const int mask = _mm_movemask_ps(pass);
-        if constexpr (Depth == DepthMode::TestWrite) {
-            if (mask) _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
-        }
+        if (mask && s.depthWrite) _mm_storeu_ps(zp, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
         return mask;
     }
 
@@ -81,8 +79,7 @@ struct Coverage {
             if (j + 4 > n) pass = _mm_and_ps(pass, _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n))));
             const int mask = _mm_movemask_ps(pass);
             if (mask == 0) continue;
-            if constexpr (Depth == DepthMode::TestWrite)
-                _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+            if (s.depthWrite) _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
             if (mask == 0xF) {
                 // All four pass: no need to wait for the old colours.
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), colourV);

@@ -31,9 +31,7 @@ struct EightPixels {
                                                  : s.depthFunc == Cmp::Less    ? _mm256_cmp_ps(q, stored, _CMP_LT_OS)
                                                                                : _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
         const int mask = _mm256_movemask_ps(pass);
-        if constexpr (Depth == DepthMode::TestWrite) {
-            if (mask) _mm256_storeu_ps(zp, _mm256_blendv_ps(stored, q, pass));
-        }
+        if (mask && s.depthWrite) _mm256_storeu_ps(zp, _mm256_blendv_ps(stored, q, pass));
         return mask;
     }
 

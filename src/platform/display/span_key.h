@@ -7,10 +7,12 @@
 namespace display {
 
 enum class TexMode : int { None = 0, Point = 1, Linear = 2 };
-enum class DepthMode : int { Off = 0, Test = 1, TestWrite = 2 };
+// Test: the depth test, and the write of what passes when the state asks for it (a branch per
+// quad, which halves the loops the key would otherwise need).
+enum class DepthMode : int { Off = 0, Test = 1 };
 enum class BlendMode : int { Off = 0, AlphaInvAlpha = 1, OneOne = 2, AlphaOne = 3, ColourOne = 4 };
 
-constexpr int kTexModes = 3, kDepthModes = 3, kBlendModes = 5;
+constexpr int kTexModes = 3, kDepthModes = 2, kBlendModes = 5;
 
 struct SpanKey {
     TexMode tex = TexMode::None;

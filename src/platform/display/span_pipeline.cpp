@@ -135,7 +135,7 @@ void chooseFastPath(RasterState& s, RasterPath path) {
     const LoopTables& tables = loopTables(path);
     SpanKey key;
     key.tex = !s.sampling ? TexMode::None : (s.texture.linear ? TexMode::Linear : TexMode::Point);
-    key.depth = !s.depthTest ? DepthMode::Off : (s.depthWrite ? DepthMode::TestWrite : DepthMode::Test);
+    key.depth = s.depthTest ? DepthMode::Test : DepthMode::Off;
     key.fog = s.fog;
     key.blend = blend;
     for (int gouraud = 0; gouraud < 2; ++gouraud)

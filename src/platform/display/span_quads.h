@@ -45,23 +45,23 @@ struct QuadLoop {
 
     // Runs a quad loop over a span in one of two copies, for rows of constant t (the texel rows
     // worked out once, t not interpolated) and for the others. Point-sampled rows of constant t
-    // start and stop at their texel row's ink when clear texels change nothing (`skipClear`) and
-    // no depth is written. `quad(j0, known, stop)` draws the quad at j0 (KnownRows in `known`)
+    // start and stop at their texel row's ink when clear texels change nothing and no depth is
+    // written (`skipClearRuns`). `quad(j0, known, stop)` draws the quad at j0 (KnownRows in `known`)
     // and may move j0 on; on rows whose texels come eight at a time, without depth, `eight(j0)`
     // draws the eight pixels from j0 the same way, or returns false having drawn nothing. In the
     // AVX2 build, other rows go eight pixels at a time through `eightVarying(j0)`, which leaves
     // the pixels past the span's end as they are. Returns how many pixels are done: a multiple
     // of four, or all.
     template <typename Quad, typename Eight, typename EightVarying>
-    SHOWREEL_INLINE static int run(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int end, bool skipClear,
+    SHOWREEL_INLINE static int run(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int end, bool skipClearRuns,
                                    Quad&& quad, Eight&& eight, EightVarying&& eightVarying) {
         int j0 = 0;
         bool inkDone = false;  // the pixels past the loop's stop meet clear texels only
         auto pass = [&](auto known) SHOWREEL_INLINE_LAMBDA {
             constexpr KnownRows kRows = decltype(known)::value;
             int stop = end;
-            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point && Depth != DepthMode::TestWrite) {
-                if (skipClear) Caches::trimToInk(t, rows, pl, n, j0, stop, inkDone);
+            if constexpr (kRows == KnownRows::Constant && Tex == TexMode::Point) {
+                if (skipClearRuns) Caches::trimToInk(t, rows, pl, n, j0, stop, inkDone);
             }
             if constexpr (kRows == KnownRows::Varying && kEightLanes) {
                 // While more than a quad is left; the last eight may reach past the span's end,
@@ -106,6 +106,9 @@ struct QuadLoop {
         const Lanes alpha255 = alphaLanes & lanesOfValue(255);
         // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
         const bool skipClear = Tex != TexMode::None && alphaWeighted(Blend) && usesTexel(s.alphaSource);
+        // Runs of clear texels are passed over whole only where no depth is written (a clear
+        // texel's pixel still writes it).
+        const bool skipClearRuns = skipClear && !(Depth != DepthMode::Off && s.depthWrite);
         QuadSpan span{s, row, depthRow, n, pl, k, skipClear};
         _mm_store_ps(span.base, cBase);
         _mm_store_ps(span.step, cStep);
@@ -168,10 +171,8 @@ struct QuadLoop {
                     const int clear = clearTexels(narrow(texel));
                     mask &= ~clear;
                     if (mask == 0) {
-                        // Clear runs are looked for only where more than one quad is left, and
-                        // only where no depth is written (a clear texel's pixel still writes it).
-                        if (Tex == TexMode::Point && Depth != DepthMode::TestWrite && kRows == KnownRows::Constant && clear == 0xF &&
-                            stop - j0 > 8)
+                        // Clear runs are looked for only where more than one quad is left.
+                        if (Tex == TexMode::Point && skipClearRuns && kRows == KnownRows::Constant && clear == 0xF && stop - j0 > 8)
                             j0 = Caches::passClearTexels(s.texture, rows, pl, j0, stop);
                         return;
                     }
@@ -213,7 +214,7 @@ struct QuadLoop {
                 return staged.done;
             }
         }
-        return run(s.texture, rows, pl, n, end, skipClear, quad, eight, eightVarying);
+        return run(s.texture, rows, pl, n, end, skipClearRuns, quad, eight, eightVarying);
     }
 };
 

@@ -14,10 +14,6 @@ namespace {
 // must not ask for gigabytes. No texture of the show comes near this size.
 constexpr unsigned kMaxSide = 8192;
 
-void setError(std::string* error, const std::string& reason) {
-    if (error) *error = reason;
-}
-
 // libjpeg reports fatal errors through error_exit, which must not return: jump back to the
 // decoder, which cleans up and fails.
 struct JpegErrorManager {

@@ -27,4 +27,9 @@ bool decodePng(const uint8_t* data, size_t size, Image& out, std::string* error)
 // Picks the decoder from the file's signature.
 bool decodeImage(const uint8_t* data, size_t size, Image& out, std::string* error);
 
+// Writes reason to *error when the caller gave somewhere to write it.
+inline void setError(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
+}
+
 }  // namespace image

@@ -13,10 +13,6 @@ namespace {
 
 using display::Format;
 
-void setError(std::string* error, const std::string& reason) {
-    if (error) *error = reason;
-}
-
 // The format actually produced: Unknown gives A8R8G8B8, and a colour key needs a format
 // with alpha, or the key could make nothing transparent.
 Format resolveFormat(Format requested, uint32_t colorKey) {
