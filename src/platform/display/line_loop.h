@@ -31,42 +31,52 @@ struct LineLoop {
         }
     }
 
-    static uint32_t* pixelAt(const RasterState& s, int x, int y) {
-        return reinterpret_cast<uint32_t*>(s.colour + static_cast<size_t>(y) * static_cast<size_t>(s.pitch)) + x;
-    }
+    // Where a line writes, copied out of the state: the stores to the target could otherwise
+    // change it, as far as the compiler knows, and it would be read again at every pixel.
+    struct Target {
+        uint8_t* colour;
+        size_t pitch;
+        uint32_t writeMask;
+
+        uint32_t* pixelAt(int x, int y) const {
+            return reinterpret_cast<uint32_t*>(colour + static_cast<size_t>(y) * pitch) + x;
+        }
+    };
 
     // Blend of one pixel's packed source colour over the target, in lanes as the quad loop
     // blends, and write.
-    SHOWREEL_INLINE static void blendAndWrite(const RasterState& s, uint32_t* __restrict px, uint32_t source) {
+    SHOWREEL_INLINE static void blendAndWrite(uint32_t writeMask, uint32_t* __restrict px, uint32_t source) {
         if constexpr (Blend == BlendMode::Off) {
-            *px = source & s.writeMask;
+            *px = source & writeMask;
         } else {
             const Lanes c = widen(_mm_cvtsi32_si128(static_cast<int>(source)));
-            const Lanes d = widen(_mm_cvtsi32_si128(static_cast<int>(*px | ~s.writeMask)));
-            *px = static_cast<uint32_t>(_mm_cvtsi128_si32(narrow(Stage::blend(c, d)))) & s.writeMask;
+            const Lanes d = widen(_mm_cvtsi32_si128(static_cast<int>(*px | ~writeMask)));
+            *px = static_cast<uint32_t>(_mm_cvtsi128_si32(narrow(Stage::blend(c, d)))) & writeMask;
         }
     }
 
-    static uint64_t line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& st) {
+    // The steps rules::lineRun lets through, each lit.
+    static uint64_t line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& steps) {
+        const rules::LineRun run = rules::lineRun(s, steps);
+        const LineSteps st = steps;
+        const Target target{s.colour, static_cast<size_t>(s.pitch), s.writeMask};
+        const uint64_t lit = static_cast<uint64_t>(run.end - run.begin);
         const __m128 ca = _mm_set_ps(a.a, a.r, a.g, a.b), cb = _mm_set_ps(b.a, b.r, b.g, b.b);
         const __m128 cd = _mm_sub_ps(cb, ca);
-        uint64_t lit = 0;
         if constexpr (Tex == TexMode::None && !Fog) {
             // Both ends of one colour: every pixel has the same source colour, worked out once.
             if (_mm_movemask_ps(_mm_cmpeq_ps(ca, cb)) == 0xF) {
                 const uint32_t c = rules::packed(rules::sourceColour(s, rules::lineValues(s, a, b, 0.0f), 0xFFFFFFFFu));
-                for (int k = st.first, x, y; k < st.count; ++k) {
-                    if (!rules::linePixel(s, st, k, x, y)) continue;
-                    ++lit;
+                for (int k = run.begin, x, y; k < run.end; ++k) {
+                    rules::linePixelAt(st, k, rules::lineMinor(st, k), x, y);
                     if (depthPasses(s, x, y, (a.z + (b.z - a.z) * rules::lineParameter(st, k)) * s.depthScale))
-                        blendAndWrite(s, pixelAt(s, x, y), c);
+                        blendAndWrite(target.writeMask, target.pixelAt(x, y), c);
                 }
                 return lit;
             }
         }
-        for (int k = st.first, x, y; k < st.count; ++k) {
-            if (!rules::linePixel(s, st, k, x, y)) continue;
-            ++lit;
+        for (int k = run.begin, x, y; k < run.end; ++k) {
+            rules::linePixelAt(st, k, rules::lineMinor(st, k), x, y);
             // What rules::lineValues gives, the colour four channels at once.
             const float t = rules::lineParameter(st, k);
             if (!depthPasses(s, x, y, (a.z + (b.z - a.z) * t) * s.depthScale)) continue;
@@ -83,7 +93,7 @@ struct LineLoop {
                     if ((texel >> 24) == 0 && usesTexel(s.alphaSource)) continue;
                 }
             }
-            blendAndWrite(s, pixelAt(s, x, y), rules::packed(rules::sourceColour(s, v, texel)));
+            blendAndWrite(target.writeMask, target.pixelAt(x, y), rules::packed(rules::sourceColour(s, v, texel)));
         }
         return lit;
     }

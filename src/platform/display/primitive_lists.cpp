@@ -1,6 +1,9 @@
 // Lists of points, lines and triangles, primitive by primitive.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/display/raster_state.h"
 
@@ -56,7 +59,10 @@ uint64_t rasteriseTriangles(const RasterState& s, const RasterVertex* v, int cou
 }  // namespace
 
 bool placeable(const RasterVertex& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw);
+    // x, y, z and rhw at once: v - v is 0 exactly when v is finite.
+    static_assert(offsetof(RasterVertex, rhw) == offsetof(RasterVertex, x) + 3 * sizeof(float));
+    const __m128 place = _mm_loadu_ps(&v.x);
+    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(place, place), _mm_setzero_ps())) == 0xF;
 }
 
 RowRange rowRangeOf(const RasterVertex* v, int n) {

@@ -14,6 +14,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -271,6 +272,19 @@ inline void shadePixel(const RasterState &s, const PixelValues &v, int x, int y)
                     static_cast<size_t>(x) * static_cast<size_t>(bytesPerPixel(s.format)));
 }
 
+// The minor coordinate of step k of a line, before it becomes a whole number (its ceiling).
+SHOWREEL_INLINE double lineMinor(const LineSteps &st, int k) { return st.minor0 + st.dMinor * k - 0.5; }
+
+// The pixel of step k whose minor coordinate lineMinor gave as v, which linePixel has let
+// through.
+SHOWREEL_INLINE void linePixelAt(const LineSteps &st, int k, double v, int &x, int &y) {
+    int m = static_cast<int>(v);
+    if (m < v) ++m;
+    const int major = st.major0 + k;
+    x = st.xMajor ? major : m;
+    y = st.xMajor ? m : major;
+}
+
 // The pixel of step k of a line: false when it lands outside the viewport or
 // on a row this call does not write. The minor coordinate is tested before it
 // becomes a whole number, so a line far off the target is safe.
@@ -279,14 +293,55 @@ SHOWREEL_INLINE bool linePixel(const RasterState &s, const LineSteps &st, int k,
     const double hi = st.xMajor ? s.viewport.bottom : s.viewport.right;
     // The minor coordinate is ceil(v); it lies in [lo, hi) exactly when v lies in
     // (lo - 1, hi - 1], where v is small enough to become a whole number.
-    const double v = st.minor0 + st.dMinor * k - 0.5;
+    const double v = lineMinor(st, k);
     if (!(v > lo - 1.0 && v <= hi - 1.0)) return false;
-    int m = static_cast<int>(v);
-    if (m < v) ++m;
-    const int major = st.major0 + k;
-    x = st.xMajor ? major : m;
-    y = st.xMajor ? m : major;
+    linePixelAt(st, k, v, x, y);
     return y >= s.rowTop && y < s.rowBottom;
+}
+
+// The steps k in [begin, end) are those linePixel lets through, and no others: v only grows
+// or only shrinks with k (every operation of lineMinor rounds monotonically), so each bound
+// on it holds on one run of steps, found by halving. A bound on the row of an x-major line
+// is a bound on v: ceil(v) >= top exactly when v > top - 1, ceil(v) < bottom when
+// v <= bottom - 1.
+struct LineRun {
+    int begin, end;
+};
+
+// The first k in [lo, hi) where holds(k), given that it holds on a run reaching hi; hi when
+// it holds nowhere.
+template <typename Holds>
+int firstStepWhere(int lo, int hi, Holds holds) {
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (holds(mid)) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
+}
+
+inline LineRun lineRun(const RasterState &s, const LineSteps &st) {
+    int begin = st.first, end = st.count;
+    double lo = st.xMajor ? s.viewport.top : s.viewport.left;
+    double hi = st.xMajor ? s.viewport.bottom : s.viewport.right;
+    if (st.xMajor) {
+        lo = std::max(lo, static_cast<double>(s.rowTop));
+        hi = std::min(hi, static_cast<double>(s.rowBottom));
+    } else {
+        begin = std::max(begin, s.rowTop - st.major0);
+        end = std::min(end, s.rowBottom - st.major0);
+    }
+    if (begin >= end) return {begin, begin};
+    const auto above = [&](int k) { return lineMinor(st, k) > lo - 1.0; };
+    const auto below = [&](int k) { return lineMinor(st, k) <= hi - 1.0; };
+    if (st.dMinor >= 0.0) {
+        begin = firstStepWhere(begin, end, above);
+        end = firstStepWhere(begin, end, [&](int k) { return !below(k); });
+    } else {
+        begin = firstStepWhere(begin, end, below);
+        end = firstStepWhere(begin, end, [&](int k) { return !above(k); });
+    }
+    return {begin, end};
 }
 
 // The line parameter of step k, limited to [0, 1].
