@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/display/raster_state.h"
 #include "platform/display/span_inline.h"
@@ -59,9 +60,35 @@ struct Coverage {
     // Returns how many pixels it did (a multiple of four); the caller finishes the rest.
     static int solidQuads(const RasterState& s, uint32_t* row, float* depthRow, int n, int room, float zBase, float zStep,
                           uint32_t solid) {
-        if (s.depthFunc != Cmp::LessEqual && s.depthFunc != Cmp::Less && s.depthFunc != Cmp::Always) return 0;
+        // One loop for each compare and write, so that nothing is asked of the state inside
+        // it (the stores could change it, as far as the compiler knows).
+        const auto loop = [&](auto func, auto write) {
+            return solidQuadsWith<decltype(func)::value, decltype(write)::value>(row, depthRow, n, room, zBase, zStep, s.depthScale,
+                                                                                   solid);
+        };
+        using Writes = std::true_type;
+        using Keeps = std::false_type;
+        switch (s.depthFunc) {
+            case Cmp::LessEqual:
+                return s.depthWrite ? loop(CmpIs<Cmp::LessEqual>{}, Writes{}) : loop(CmpIs<Cmp::LessEqual>{}, Keeps{});
+            case Cmp::Less:
+                return s.depthWrite ? loop(CmpIs<Cmp::Less>{}, Writes{}) : loop(CmpIs<Cmp::Less>{}, Keeps{});
+            case Cmp::Always:
+                return s.depthWrite ? loop(CmpIs<Cmp::Always>{}, Writes{}) : loop(CmpIs<Cmp::Always>{}, Keeps{});
+            default:
+                return 0;
+        }
+    }
+
+private:
+    template <Cmp Func>
+    using CmpIs = std::integral_constant<Cmp, Func>;
+
+    template <Cmp Func, bool Write>
+    static int solidQuadsWith(uint32_t* row, float* depthRow, int n, int room, float zBase, float zStep, float depthScale,
+                              uint32_t solid) {
         const __m128 zStepV = _mm_set1_ps(zStep);
-        const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(s.depthScale);
+        const __m128 zero = _mm_setzero_ps(), top = _mm_set1_ps(depthScale);
         const __m128i colourV = _mm_set1_epi32(static_cast<int>(solid));
         // The last, partial quad also goes four wide when its extra lanes stay inside the
         // row of both surfaces: they are read and written back unchanged.
@@ -73,13 +100,13 @@ struct Coverage {
             const __m128 q = _mm_cvtepi32_ps(_mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(z, zero), top)));
             const __m128 stored = _mm_loadu_ps(depthRow + j);
             __m128 pass;
-            if (s.depthFunc == Cmp::LessEqual) pass = _mm_cmple_ps(q, stored);
-            else if (s.depthFunc == Cmp::Less) pass = _mm_cmplt_ps(q, stored);
+            if constexpr (Func == Cmp::LessEqual) pass = _mm_cmple_ps(q, stored);
+            else if constexpr (Func == Cmp::Less) pass = _mm_cmplt_ps(q, stored);
             else pass = _mm_castsi128_ps(_mm_set1_epi32(-1));
             if (j + 4 > n) pass = _mm_and_ps(pass, _mm_cmplt_ps(fj, _mm_set1_ps(static_cast<float>(n))));
             const int mask = _mm_movemask_ps(pass);
             if (mask == 0) continue;
-            if (s.depthWrite) _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
+            if constexpr (Write) _mm_storeu_ps(depthRow + j, _mm_or_ps(_mm_and_ps(pass, q), _mm_andnot_ps(pass, stored)));
             if (mask == 0xF) {
                 // All four pass: no need to wait for the old colours.
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), colourV);
