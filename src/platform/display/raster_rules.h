@@ -14,7 +14,6 @@
 
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -308,41 +307,7 @@ struct LineRun {
     int begin, end;
 };
 
-// The first k in [lo, hi) where holds(k), given that it holds on a run reaching hi; hi when
-// it holds nowhere.
-template <typename Holds>
-int firstStepWhere(int lo, int hi, Holds holds) {
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (holds(mid)) hi = mid;
-        else lo = mid + 1;
-    }
-    return lo;
-}
-
-inline LineRun lineRun(const RasterState &s, const LineSteps &st) {
-    int begin = st.first, end = st.count;
-    double lo = st.xMajor ? s.viewport.top : s.viewport.left;
-    double hi = st.xMajor ? s.viewport.bottom : s.viewport.right;
-    if (st.xMajor) {
-        lo = std::max(lo, static_cast<double>(s.rowTop));
-        hi = std::min(hi, static_cast<double>(s.rowBottom));
-    } else {
-        begin = std::max(begin, s.rowTop - st.major0);
-        end = std::min(end, s.rowBottom - st.major0);
-    }
-    if (begin >= end) return {begin, begin};
-    const auto above = [&](int k) { return lineMinor(st, k) > lo - 1.0; };
-    const auto below = [&](int k) { return lineMinor(st, k) <= hi - 1.0; };
-    if (st.dMinor >= 0.0) {
-        begin = firstStepWhere(begin, end, above);
-        end = firstStepWhere(begin, end, [&](int k) { return !below(k); });
-    } else {
-        begin = firstStepWhere(begin, end, below);
-        end = firstStepWhere(begin, end, [&](int k) { return !above(k); });
-    }
-    return {begin, end};
-}
+LineRun lineRun(const RasterState &s, const LineSteps &st);
 
 // The line parameter of step k, limited to [0, 1].
 SHOWREEL_INLINE float lineParameter(const LineSteps &st, int k) {
