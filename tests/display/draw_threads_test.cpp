@@ -1,6 +1,7 @@
 // Drawing on several threads: the pool runs every task once, and whatever reads pixels back
 // sees every draw made before it, as on one thread.
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -132,6 +133,31 @@ TEST_F(ReadBackTest, ATextureDrawnIntoIsSampledAsItWasThen) {
         EXPECT_EQ(out[330], colours[1] & 0x00FFFFFFu);
         return out;
     });
+}
+
+// What the queue must not pass over or misplace: a line from so far off that its steps no
+// longer keep within a row of its ends (this one lights row 0 although both ends lie above
+// the target), and draws of which nothing can be placed.
+TEST_F(ReadBackTest, FarOffAndUnplaceablePrimitivesDrawAsOnOneThread) {
+    const uint32_t background = 0xFF203040u;
+    const std::vector<uint32_t> rows = expectEveryPathAlike([&] {
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setTexture(0, nullptr);
+        device->clear(kClearTarget, background, 1.0f, 0);
+        const float far = -4.1e33f;
+        draw(PrimitiveType::LineList, {vtx(far, far, 0xFF152800u), vtx(1.77f, -16.0f, 0xFF152800u)});
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        draw(PrimitiveType::LineList, {vtx(nan, 10, 0xFFFFFFFFu), vtx(20, 10), vtx(inf, 30), vtx(20, -inf)});
+        drawTriangles({vtx(nan, 0), vtx(100, 0), vtx(0, 100)});
+        std::vector<uint32_t> out;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 640; ++x) out.push_back(pixel(x, y));
+        out.push_back(static_cast<uint32_t>(device->stats().fragments));
+        return out;
+    });
+    int lit = 0;
+    for (size_t k = 0; k + 1 < rows.size(); ++k) lit += rows[k] != (background & 0x00FFFFFFu);
+    EXPECT_GT(lit, 0) << "the far line no longer reaches the target: find another";
 }
 
 }  // namespace

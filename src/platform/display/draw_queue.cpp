@@ -60,8 +60,10 @@ void DrawQueue::addDraw(const RasterState& s, PrimitiveType type, int primitives
         top = std::min(top, r.top);
         bottom = std::max(bottom, r.bottom);
     }
-    const int rowTop = std::max(s.rowTop, static_cast<int>(std::max(std::floor(top) - 1.0f, -1e9f)));
-    const int rowBottom = std::min(s.rowBottom, static_cast<int>(std::min(std::ceil(bottom) + 2.0f, 1e9f)));
+    // (No primitive that can be placed leaves top > bottom: nothing to draw.)
+    const bool any = top <= bottom;
+    const int rowTop = any ? std::max(s.rowTop, static_cast<int>(std::clamp(std::floor(top) - 1.0f, -1e9f, 1e9f))) : 0;
+    const int rowBottom = any ? std::min(s.rowBottom, static_cast<int>(std::clamp(std::ceil(bottom) + 2.0f, -1e9f, 1e9f))) : 0;
     if (rowTop >= rowBottom) {
         vertexCount_ = reserved_;
         ranges_.resize(firstRange);

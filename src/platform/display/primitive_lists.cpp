@@ -68,10 +68,13 @@ bool placeable(const RasterVertex& v) {
 RowRange rowRangeOf(const RasterVertex* v, int n) {
     if (!allPlaceable(v, n)) return RowRange{INFINITY, -INFINITY};
     RowRange r{v[0].y, v[0].y};
-    for (int i = 1; i < n; ++i) {
+    float farthest = 0.0f;
+    for (int i = 0; i < n; ++i) {
         r.top = std::min(r.top, v[i].y);
         r.bottom = std::max(r.bottom, v[i].y);
+        farthest = std::max({farthest, std::fabs(v[i].x), std::fabs(v[i].y)});
     }
+    if (n == 2 && farthest > kLineRowsExactTo) return RowRange{-INFINITY, INFINITY};
     return r;
 }
 

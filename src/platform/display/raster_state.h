@@ -148,11 +148,15 @@ uint64_t rasterisePoint(const RasterState& state, const RasterVertex& v);
 // Whether the rasteriser can place a vertex: its position, depth and rhw are all finite.
 bool placeable(const RasterVertex& v);
 
-// The rows a primitive's vertices span, top <= bottom; empty (top > bottom) when one of them
-// cannot be placed.
+// The rows a primitive's pixels can lie on, within a row: those its vertices span, top <=
+// bottom; empty (top > bottom) when one of them cannot be placed. A line with a coordinate
+// beyond kLineRowsExactTo may light rows far from its ends (its steps are worked out in
+// doubles, which no longer keep the minor coordinate within a row there), so it spans every
+// row.
 struct RowRange {
     float top, bottom;
 };
+constexpr float kLineRowsExactTo = 16777216.0f;  // 2^24
 RowRange rowRangeOf(const RasterVertex* v, int n);
 
 // A list of `primitives` primitives of `type` from `v` on (1, 2 or 3 vertices each); those with
