@@ -8,8 +8,8 @@
 # Crashes are written to build-fuzz/fuzz-findings/<target>/ (copy each into
 # tests/fuzz/regressions/<target>/ once fixed); logs and a summary go to build-fuzz/fuzz-logs/.
 # FUZZ_NO_BUILD=1 skips the build and runs the targets as they were last built.
-# FUZZ_JOBS sets the build's parallel jobs (1: the machine is shared); FUZZ_PARALLEL=1 runs one
-# target at a time.
+# FUZZ_JOBS sets the build's parallel jobs (1: the machine is shared); FUZZ_PARALLEL=N runs N
+# targets at a time (2 by default).
 #
 # Exit status: 0 only when every target fuzzed for its whole time and found nothing. A target
 # that found something (crash, leak, timeout, out of memory) or stopped early for any other
@@ -32,6 +32,11 @@ declare -A dict=([object]=object [scene]=scene [script]=script [raster]=raster)
 # it to a few hundred bytes, so it starts at max_len (60 s from the seeds: 16036 edges against
 # 14040).
 declare -A extra=([raster]=-len_control=0)
+step=${FUZZ_PARALLEL:-2}
+if ! [[ $step =~ ^[1-9][0-9]*$ ]]; then
+  echo "run.sh: FUZZ_PARALLEL=$step is not a count" >&2
+  exit 2
+fi
 for target in "${targets[@]}"; do
   if [ -z "${max_len[$target]:-}" ]; then
     echo "run.sh: unknown target $target" >&2
@@ -147,12 +152,10 @@ run_one() {
   echo "$line" >"$result"
 }
 
-# Two at a time by default: the machine has two shared cores.
-step=2
-[ "${FUZZ_PARALLEL:-2}" != 1 ] || step=1
+# Two at a time by default: the machine has two shared cores. More at once share the cores
+# evenly, which spreads what else the machine does over every target's processor time.
 for ((i = 0; i < ${#targets[@]}; i += step)); do
-  run_one "${targets[i]}" &
-  if [ "$step" -eq 2 ] && [ $((i + 1)) -lt ${#targets[@]} ]; then run_one "${targets[i + 1]}" & fi
+  for ((j = i; j < i + step && j < ${#targets[@]}; j++)); do run_one "${targets[j]}" & done
   wait
 done
 
