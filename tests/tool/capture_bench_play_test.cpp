@@ -52,6 +52,34 @@ TEST_F(RunTest, CapturesFrameExactVideoWithSound) {
     }
 }
 
+// The colours survive the trip: the video says which colours it holds, and a decoder that
+// follows it gives back the green picture, the blue square and the black around them, also at
+// a size with odd sides (padded). (Green read with the wrong matrix gains about 20 of red.)
+TEST_F(RunTest, CapturedColoursDecodeBackToTheFrame) {
+    if (!onPath("ffmpeg") || !onPath("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string s = script("colours.txt", "loadscene room room.lws\nloadpic green green.png\n"
+                                                "playscene room 0 1 0\nshowpic green 0 10 0.25 0.25 0.2 0.2 1.0\n");
+    for (const char* size : {"96x72", "97x73"}) {
+        const std::string video = out.file(std::string("colours") + size + ".mkv");
+        ToolRun run = runTool("capture --script " + s + " --data " + data.path() + " --size " + size +
+                              " --to 2 --fps 10 --out " + video);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(probe(video, "v:0", "width,height,color_range,color_space,color_primaries"),
+                  std::string(size) == "96x72" ? "96,72,tv,bt709,bt709" : "98,74,tv,bt709,bt709");
+        const std::string firstFrame = out.file(std::string("colours") + size + ".png");
+        commandOutput("ffmpeg -v error -i " + video + " -frames:v 1 -y " + firstFrame);
+        image::Image frame;
+        ASSERT_TRUE(readFrame(firstFrame, frame)) << size;
+        const uint32_t centre = frame.at(frame.width / 2, frame.height / 2), corner = frame.at(2, 2);
+        const uint32_t picture = frame.at(frame.width / 4, frame.height / 4);
+        EXPECT_LE(red(centre) + green(centre), 8) << size;
+        EXPECT_GE(blue(centre), 245) << size;
+        EXPECT_LE(red(picture) + blue(picture), 8) << size;
+        EXPECT_GE(green(picture), 245) << size;
+        EXPECT_LE(red(corner) + green(corner) + blue(corner), 8) << size;
+    }
+}
+
 // The loudness of a video's sound from `from` to `to` seconds (mono, 44 100 Hz, root mean square).
 double loudness(const std::string& samples, double from, double to) {
     const size_t first = static_cast<size_t>(from * 44100), last = static_cast<size_t>(to * 44100);

@@ -1,7 +1,7 @@
 // showreel-tool capture: the show as a video with sound, frame-exact.
 //
-// Frame n is drawn at DemoTime from + n x 20 / fps through the frame executor and piped to
-// ffmpeg as raw pixels by a thread of its own, a few frames behind the drawing (a bounded
+// Frame n is drawn at DemoTime from + n x 20 / fps through the frame executor, converted to
+// 4:2:0 and piped to ffmpeg by a thread of its own, a few frames behind the drawing (a bounded
 // queue), so that drawing and encoding overlap; nothing depends on how long a frame takes,
 // so a slow machine gives the same video as a fast one. The sound is rendered offline before
 // the frames, sample for sample on the timeline: silence until the music's start time, then

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "yuv_frames.h"
+
 extern char** environ;
 
 std::string findOnPath(const std::string& program) {
@@ -49,23 +51,25 @@ bool endsWithIgnoringCase(const std::string& text, const std::string& tail) {
 }  // namespace
 
 std::vector<std::string> ffmpegArguments(const VideoSettings& s) {
-    std::vector<std::string> args = {
-        s.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-        // The frames: 0x00RRGGBB words, which in memory are blue, green, red, unused.
-        "-f", "rawvideo", "-pixel_format", "bgr0",
-        "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
-        "-framerate", std::to_string(s.fps), "-i", "pipe:0",
-        // The sound, already rendered for the whole video.
-        "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", s.soundPath,
-        "-map", "0:v:0", "-map", "1:a:0"};
-    // 4:2:0 chroma needs even sides: an odd size gets one black row or column.
-    if (s.width % 2 != 0 || s.height % 2 != 0)
-        args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+    // The frames come converted (yuv_frames.h): 4:2:0, BT.709 studio range, even sides.
+    const std::string size = std::to_string(evenSide(s.width)) + "x" + std::to_string(evenSide(s.height));
+    const std::vector<std::string> colour = {"-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709",
+                                             "-color_trc", "bt709"};
+    std::vector<std::string> args = {s.ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-f", "rawvideo", "-pixel_format", "yuv420p", "-video_size", size,
+                                     "-framerate", std::to_string(s.fps)};
+    args.insert(args.end(), colour.begin(), colour.end());
+    args.insert(args.end(), {"-i", "pipe:0",
+                             // The sound, already rendered for the whole video.
+                             "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", s.soundPath,
+                             "-map", "0:v:0", "-map", "1:a:0"});
     // The fastest preset at a quality no worse than the slower presets' usual CRF 18 (on the
     // show at 1440 x 1080: SSIM 0.990 against 0.989 for veryfast at 18, with 40 % of its
     // processor time), paid for with files three to four times larger.
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17", "-pix_fmt",
-                             "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "ultrafast", "-crf", "17", "-pix_fmt", "yuv420p"});
+    // Said of the stream too, so that players do not guess the colours from the picture's size.
+    args.insert(args.end(), colour.begin(), colour.end());
+    args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     if (endsWithIgnoringCase(s.outputPath, ".mp4")) args.insert(args.end(), {"-movflags", "+faststart"});
     args.push_back(s.outputPath);
     return args;
@@ -106,6 +110,8 @@ bool VideoEncoder::start(const VideoSettings& settings, std::string* reason) {
         return false;
     }
     input_ = fds[1];
+    width_ = settings.width;
+    height_ = settings.height;
     // A frame is megabytes: a larger pipe moves it in fewer turns between the two processes
     // (without it the default 64 KB stays, which works too).
     fcntl(input_, F_SETPIPE_SZ, kPipeBytes);
@@ -113,8 +119,10 @@ bool VideoEncoder::start(const VideoSettings& settings, std::string* reason) {
 }
 
 bool VideoEncoder::writeFrame(const std::vector<uint32_t>& pixels) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
-    size_t left = pixels.size() * sizeof(uint32_t);
+    if (pixels.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_)) return false;
+    toYuv420(pixels.data(), width_, height_, static_cast<size_t>(width_), converted_);
+    const uint8_t* bytes = converted_.data();
+    size_t left = converted_.size();
     while (left > 0) {
         const ssize_t written = write(input_, bytes, left);
         if (written < 0) {

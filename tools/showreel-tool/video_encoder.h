@@ -1,4 +1,4 @@
-// ffmpeg as a child process that reads raw frames on its standard input and muxes them with
+// ffmpeg as a child process that reads 4:2:0 frames on its standard input and muxes them with
 // a sound file into an H.264 + AAC video.
 #pragma once
 
@@ -32,7 +32,8 @@ public:
 
     // Starts ffmpeg. False (with *reason) when it cannot be started.
     bool start(const VideoSettings& settings, std::string* reason);
-    // Sends one frame of width x height 0x00RRGGBB words. False when ffmpeg stopped reading.
+    // Sends one frame of width x height 0x??RRGGBB words (converted first, yuv_frames.h). False
+    // when ffmpeg stopped reading, or the frame is not of the size started with.
     bool writeFrame(const std::vector<uint32_t>& pixels);
     // Ends the input and waits for ffmpeg. False (with *reason) when it did not succeed.
     bool finish(std::string* reason);
@@ -40,4 +41,6 @@ public:
 private:
     pid_t child_ = -1;
     int input_ = -1;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> converted_;  // the frame being sent
 };
