@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -262,6 +263,7 @@ private:
     ScriptLines scriptLines_;
     int currentLine_ = 0;
     const ScriptCommand* currentCommand_ = nullptr;
+    std::set<int> unknownWordLines_;  // lines whose first word was found to be no command
     int musicStartLine_ = 0;
     // The resource lines that defined each name, by registry ("picture:title").
     std::map<std::string, int> definedNames_;

@@ -2,7 +2,9 @@
 // such an event every frame without a word; here each is noted once, with the nearest name
 // that is loaded when there is a likely one.
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "director/demo.h"
@@ -49,19 +51,29 @@ void forEachEvent(const EventList& list, Check check) {
 void Demo::checkNames() {
     const std::vector<std::string> scenesLoaded = sceneNames(scenes);
     const std::vector<std::string> picturesLoaded = pictureNames(pictures);
+    // Each name's text is worked out once: the events of a repeated line all name the same.
+    std::map<std::pair<std::string, std::string>, std::string> notLoadedTexts;
+    auto notLoadedOnce = [&](const char* what, const std::string& name, auto&& loaded) -> const std::string& {
+        auto key = std::make_pair(std::string(what), name);
+        auto found = notLoadedTexts.find(key);
+        if (found == notLoadedTexts.end()) found = notLoadedTexts.emplace(std::move(key), notLoaded(what, name, loaded())).first;
+        return found->second;
+    };
+    auto scenesList = [&]() -> const std::vector<std::string>& { return scenesLoaded; };
+    auto picturesList = [&]() -> const std::vector<std::string>& { return picturesLoaded; };
     auto note = [&](const TimelineEvent& event, const std::string& message) {
         findings.warning(Kind::UnresolvedName, event.scriptLine, message);
     };
     auto sceneMissing = [&](const TimelineEvent& event, const char* word, const std::string& name,
                             const char* consequence) {
         if (findScene(name)) return false;
-        note(event, std::string(word) + ": " + notLoaded("scene", name, scenesLoaded) + "; " + consequence);
+        note(event, std::string(word) + ": " + notLoadedOnce("scene", name, scenesList) + "; " + consequence);
         return true;
     };
     auto pictureMissing = [&](const TimelineEvent& event, const char* word, const std::string& name,
                               const char* consequence) {
         if (findPicture(name)) return false;
-        note(event, std::string(word) + ": " + notLoaded("picture", name, picturesLoaded) + "; " + consequence);
+        note(event, std::string(word) + ": " + notLoadedOnce("picture", name, picturesList) + "; " + consequence);
         return true;
     };
 
@@ -78,7 +90,7 @@ void Demo::checkNames() {
     });
     forEachEvent<SwitchKeysEvent>(switchKeysEvents, [&](const SwitchKeysEvent& e) {
         if (findScene(e.keySetName)) return;
-        note(e, "switchkeys: " + notLoaded("key set", e.keySetName, scenesLoaded) + "; the switch is skipped");
+        note(e, "switchkeys: " + notLoadedOnce("key set", e.keySetName, scenesList) + "; the switch is skipped");
     });
     forEachEvent<PictureLayerEvent>(pictureLayerEvents, [&](const PictureLayerEvent& e) {
         pictureMissing(e, e.additive ? "addpic" : "showpic", e.pictureName, "the layer is skipped");
@@ -89,12 +101,12 @@ void Demo::checkNames() {
     forEachEvent<TextEvent>(textEvents, [&](const TextEvent& e) {
         auto* keyMap = static_cast<KeyMap*>(keyMaps.findByName(e.keyMapName.c_str()));
         if (!keyMap)
-            note(e, "showtext: " + notLoaded("key map", e.keyMapName, itemNames(keyMaps)) + "; the text is skipped");
+            note(e, "showtext: " + notLoadedOnce("key map", e.keyMapName, [&] { return itemNames(keyMaps); }) + "; the text is skipped");
         else if (!keyMap->picture)
             note(e, "showtext: the key map \"" + e.keyMapName +
                         "\" has no glyph sheet (no setfont line); the text is not drawn");
         if (e.isLiteral != 1 && !texts.findByName(e.text.c_str()))
-            note(e, "showtext: " + notLoaded("text", e.text, itemNames(texts)) +
+            note(e, "showtext: " + notLoadedOnce("text", e.text, [&] { return itemNames(texts); }) +
                         " (quote it to show the word itself); the text is skipped");
     });
     forEachEvent<SceneSettingEvent>(sceneSettingEvents, [&](const SceneSettingEvent& e) {

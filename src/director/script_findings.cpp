@@ -82,6 +82,9 @@ std::string nearestWord(std::string_view word, const std::vector<std::string>& c
     std::string best;
     size_t bestDistance = limit + 1;
     for (const std::string& candidate : candidates) {
+        // The distance is at least the difference in length.
+        const size_t longer = std::max(word.size(), candidate.size()), shorter = std::min(word.size(), candidate.size());
+        if (longer - shorter >= bestDistance) continue;
         const size_t distance = editDistance(word, candidate);
         if (distance < bestDistance) {
             best = candidate;

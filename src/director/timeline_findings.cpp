@@ -40,8 +40,13 @@ bool lettersOnly(std::string_view word) {
 
 void Demo::noteUnknownWord(std::string_view word) {
     if (!lettersOnly(word)) return;  // "//", "#", numbers: comments
-    std::vector<std::string> words;
-    for (const ScriptCommand& command : scriptCommands()) words.emplace_back(command.word);
+    // A repeated block reads its lines again: each line's word is looked at once.
+    if (!unknownWordLines_.insert(currentLine_).second) return;
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all;
+        for (const ScriptCommand& command : scriptCommands()) all.emplace_back(command.word);
+        return all;
+    }();
     const std::string nearest = nearestWord(word, words);
     if (nearest.empty()) return;
     findings.warning(Kind::UnknownCommand, currentLine_,

@@ -62,6 +62,7 @@ struct Demo::TimelineCursor {
 void Demo::readTimeline() {
     const char* text = script.c_str();
     scriptLines_ = ScriptLines(script);
+    unknownWordLines_.clear();
     TimelineCursor cursor;
     size_t position = 0;
     while (true) {
