@@ -180,17 +180,27 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
     RasterState s;
     resolveRasterState(options_.rasterPath, options_.threads, st, *d.colourTarget, d.depthTarget, d.viewport, s);
     const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
-    // Read whole, then drawn at once or queued.
-    RasterVertex* vertices = nullptr;
+    const auto readVertices = [&](RasterVertex* out, uint64_t first, uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i)
+            out[i] = readVertex(base + (first + i) * static_cast<uint64_t>(stride), layout);
+    };
     if (d.queue) {
-        vertices = d.queue->reserveVertices(vertexCount);
+        // Read whole and queued.
+        readVertices(d.queue->reserveVertices(vertexCount), 0, vertexCount);
+        d.queue->addDraw(s, type, primitiveCount);
     } else {
-        if (d.scratch.size() < vertexCount) d.scratch.resize(vertexCount);
-        vertices = d.scratch.data();
+        // Read and drawn a piece at a time, so the vertices are still in the cache when drawn.
+        // The piece holds an even count of primitives: triangles pair up as in one list.
+        constexpr int kPiecePrimitives = 256;
+        const size_t pieceVertices = static_cast<size_t>(kPiecePrimitives) * static_cast<size_t>(perPrimitive);
+        if (d.scratch.size() < pieceVertices) d.scratch.resize(pieceVertices);
+        for (int p = 0; p < primitiveCount; p += kPiecePrimitives) {
+            const int count = std::min(kPiecePrimitives, primitiveCount - p);
+            readVertices(d.scratch.data(), static_cast<uint64_t>(p) * static_cast<uint64_t>(perPrimitive),
+                         static_cast<uint64_t>(count) * static_cast<uint64_t>(perPrimitive));
+            stats_.fragments += rasteriseList(s, type, d.scratch.data(), count);
+        }
     }
-    for (uint64_t i = 0; i < vertexCount; ++i) vertices[i] = readVertex(base + i * static_cast<uint64_t>(stride), layout);
-    if (d.queue) d.queue->addDraw(s, type, primitiveCount);
-    else stats_.fragments += rasteriseList(s, type, vertices, primitiveCount);
     d.colourTarget->markChanged();
     ++stats_.drawCalls;
     stats_.primitives += static_cast<uint64_t>(primitiveCount);

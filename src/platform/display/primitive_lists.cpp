@@ -11,10 +11,20 @@ namespace display {
 
 namespace {
 
+// x, y, z and rhw of a vertex: v - v is 0 exactly when v is finite, and a sum of such
+// differences is 0 exactly when every one is.
+inline __m128 placeError(const RasterVertex& v) {
+    static_assert(offsetof(RasterVertex, rhw) == offsetof(RasterVertex, x) + 3 * sizeof(float));
+    const __m128 place = _mm_loadu_ps(&v.x);
+    return _mm_sub_ps(place, place);
+}
+
+inline bool noPlaceError(__m128 error) { return _mm_movemask_ps(_mm_cmpeq_ps(error, _mm_setzero_ps())) == 0xF; }
+
 bool allPlaceable(const RasterVertex* v, int n) {
-    for (int i = 0; i < n; ++i)
-        if (!placeable(v[i])) return false;
-    return true;
+    __m128 error = placeError(v[0]);
+    for (int i = 1; i < n; ++i) error = _mm_add_ps(error, placeError(v[i]));
+    return noPlaceError(error);
 }
 
 // Which primitives a list draws: those whose vertices can all be placed, and, when the rows
@@ -58,12 +68,7 @@ uint64_t rasteriseTriangles(const RasterState& s, const RasterVertex* v, int cou
 
 }  // namespace
 
-bool placeable(const RasterVertex& v) {
-    // x, y, z and rhw at once: v - v is 0 exactly when v is finite.
-    static_assert(offsetof(RasterVertex, rhw) == offsetof(RasterVertex, x) + 3 * sizeof(float));
-    const __m128 place = _mm_loadu_ps(&v.x);
-    return _mm_movemask_ps(_mm_cmpeq_ps(_mm_sub_ps(place, place), _mm_setzero_ps())) == 0xF;
-}
+bool placeable(const RasterVertex& v) { return noPlaceError(placeError(v)); }
 
 RowRange rowRangeOf(const RasterVertex* v, int n) {
     if (!allPlaceable(v, n)) return RowRange{INFINITY, -INFINITY};

@@ -309,9 +309,11 @@ void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
             const Edge& r = edges[active[firstIsLeft ? 1 : 0]];
             const __m128d slopes = _mm_set_pd(r.slope, l.slope);
             const __m128d xs = _mm_set_pd(r.ax, l.ax), ys = _mm_set_pd(r.ay, l.ay);
-            for (int y = y0; y < y1; ++y) {
+            // The row number counts in doubles too, exactly.
+            __m128d rowNumber = _mm_set1_pd(y0);
+            for (int y = y0; y < y1; ++y, rowNumber = _mm_add_pd(rowNumber, _mm_set1_pd(1.0))) {
                 // crossing() of both edges.
-                const __m128d roots = _mm_add_pd(xs, _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(y), ys), slopes));
+                const __m128d roots = _mm_add_pd(xs, _mm_mul_pd(_mm_sub_pd(rowNumber, ys), slopes));
                 int left = spanMin, right = spanMax;
                 clipToEdges(l, r, y, roots, left, right);
                 sink.row(y, left, right);

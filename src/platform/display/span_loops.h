@@ -52,7 +52,7 @@ struct SpanLoop {
         for (int i = 0; i < count; ++i) rowSpan(s, p, k, rows[i].y, rows[i].x0, rows[i].x1);
     }
 
-    static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
+    SHOWREEL_INLINE static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
         TriangleConstants k;
         k.rowPixels = Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4;
         if (p.dx[kAttrS] != 0.0f) k.sStepInverse = 1.0f / p.dx[kAttrS];
