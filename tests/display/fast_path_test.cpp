@@ -2,6 +2,7 @@
 // each path must give the same pixels, bit for bit.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display_fixture.h"
@@ -342,6 +343,63 @@ TEST_F(FastPathTest, LineLoopsDrawWhatTheReferenceDraws) {
             return snapshot();
         });
         EXPECT_GT(std::count_if(result.begin(), result.end(), [](uint32_t p) { return p != 0x00336699u; }), 2000);
+    }
+}
+
+TEST_F(FastPathTest, LineColoursFromEveryStageSourceAreTheReferences) {
+    // Lines of a colour per end, untextured, through stage set-ups that take the diffuse
+    // colour, the texture argument (white without a texture), their product, the diffuse
+    // colour squared (drawn by the rules alone), and one alpha source or another, under an
+    // additive and an alpha blend.
+    struct Stage {
+        const char *name;
+        TextureOp colourOp;
+        uint32_t colourArg1, colourArg2;
+        TextureOp alphaOp;
+        uint32_t alphaArg1, alphaArg2;
+    };
+    const Stage stages[] = {
+        {"diffuse", TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse, TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse},
+        {"texture argument", TextureOp::SelectArg1, kTaTexture, kTaDiffuse, TextureOp::SelectArg1, kTaTexture, kTaDiffuse},
+        {"texture argument x diffuse", TextureOp::Modulate, kTaTexture, kTaDiffuse, TextureOp::Modulate, kTaTexture, kTaDiffuse},
+        {"diffuse squared", TextureOp::Modulate, kTaDiffuse, kTaDiffuse, TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse},
+        {"texture argument squared, diffuse squared alpha", TextureOp::Modulate, kTaTexture, kTaTexture, TextureOp::Modulate, kTaDiffuse,
+         kTaDiffuse},
+        {"diffuse, texture argument alpha", TextureOp::SelectArg2, kTaTexture, kTaDiffuse, TextureOp::SelectArg1, kTaTexture, kTaDiffuse},
+    };
+    const Blend dests[] = {Blend::One, Blend::InvSrcAlpha};
+    std::vector<Vtx> lines;
+    for (int i = 0; i < 200; ++i) {
+        for (int end = 0; end < 2; ++end) {
+            Vtx v = vtx(uniform(-20, 140), uniform(-20, 120), next());
+            v.z = uniform(0.05f, 0.95f);
+            lines.push_back(v);
+        }
+    }
+    for (const Stage &stage : stages) {
+        for (const Blend dest : dests) {
+            SCOPED_TRACE(std::string(stage.name) + (dest == Blend::One ? ", additive" : ", alpha blend"));
+            const std::vector<uint32_t> result = expectEveryPathAlike([&] {
+                device->setTexture(0, nullptr);
+                device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(stage.colourOp));
+                device->setTextureStageState(0, TextureStageState::ColorArg1, stage.colourArg1);
+                device->setTextureStageState(0, TextureStageState::ColorArg2, stage.colourArg2);
+                device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(stage.alphaOp));
+                device->setTextureStageState(0, TextureStageState::AlphaArg1, stage.alphaArg1);
+                device->setTextureStageState(0, TextureStageState::AlphaArg2, stage.alphaArg2);
+                device->setRenderState(RenderState::AlphaBlendEnable, 1);
+                device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+                device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(dest));
+                device->setRenderState(RenderState::FogEnable, 0);
+                device->setRenderState(RenderState::ZEnable, 1);
+                device->setRenderState(RenderState::ZFunc, static_cast<uint32_t>(Cmp::LessEqual));
+                device->setRenderState(RenderState::ZWriteEnable, 0);
+                device->clear(kClearTarget | kClearZBuffer, 0xFF336699u, 0.5f, 0);
+                draw(PrimitiveType::LineList, lines);
+                return snapshot();
+            });
+            EXPECT_GT(std::count_if(result.begin(), result.end(), [](uint32_t p) { return p != 0x00336699u; }), 1000);
+        }
     }
 }
 

@@ -85,7 +85,7 @@ inline bool rowsRepeat(const Planes& p) {
 // at a time where they come so. Only quads that write some pixel are kept. `stageAndFog(fj, inv,
 // texels)` stages one quad.
 template <typename StageAndFog>
-void stageRow(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int end, bool skipClear, StagedRow& out,
+SHOWREEL_INLINE void stageRow(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int end, bool skipClear, StagedRow& out,
               const StageAndFog& stageAndFog) {
     using Caches = RowCaches<TexMode::Point, false>;
     const __m128 one = _mm_set1_ps(1.0f);

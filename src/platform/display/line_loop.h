@@ -12,6 +12,7 @@
 #include "platform/display/scalar_pixels.h"
 #include "platform/display/span_key.h"
 #include "platform/display/span_lanes.h"
+#include "platform/display/span_planes.h"
 #include "platform/display/stage_lanes.h"
 
 namespace display {
@@ -55,6 +56,12 @@ struct LineLoop {
         }
     }
 
+    // Blend and write of one pixel's staged colour, in the first pixel's lanes of `c`.
+    SHOWREEL_INLINE static void blendAndWrite(uint32_t writeMask, uint32_t* __restrict px, Lanes c) {
+        if constexpr (Blend != BlendMode::Off) c = Stage::blend(c, widen(_mm_cvtsi32_si128(static_cast<int>(*px | ~writeMask))));
+        *px = static_cast<uint32_t>(_mm_cvtsi128_si32(narrow(c))) & writeMask;
+    }
+
     // The steps rules::lineRun lets through, each lit.
     static uint64_t line(const RasterState& s, const RasterVertex& a, const RasterVertex& b, const LineSteps& steps) {
         const rules::LineRun run = rules::lineRun(s, steps);
@@ -74,6 +81,23 @@ struct LineLoop {
                 }
                 return lit;
             }
+        }
+        if constexpr (Tex == TexMode::None && !Fog) {
+            // Stage 0 in lanes, set up once: the loops are only chosen for the sources it takes,
+            // and without a texture no source reads a texel.
+            using LineStage = StageLanes<true, false, DepthMode::Off, Blend>;
+            const IntegerStage stage = LineStage::integerStage(s, _mm_setzero_si128());
+            const Lanes white = lanesOfValue(255);
+            for (int k = run.begin, x, y; k < run.end; ++k) {
+                rules::linePixelAt(st, k, rules::lineMinor(st, k), x, y);
+                const float t = rules::lineParameter(st, k);
+                if (!depthPasses(s, x, y, (a.z + (b.z - a.z) * t) * s.depthScale)) continue;
+                // The whole channels rules::lineValues gives, as one pixel's lanes.
+                const __m128i whole = wholeStepsInt(_mm_add_ps(ca, _mm_mul_ps(cd, _mm_set1_ps(t))));
+                const __m128i diffuse = _mm_packus_epi16(_mm_packs_epi32(whole, whole), whole);
+                blendAndWrite(target.writeMask, target.pixelAt(x, y), LineStage::stage(stage, white, widen(diffuse)));
+            }
+            return lit;
         }
         for (int k = run.begin, x, y; k < run.end; ++k) {
             rules::linePixelAt(st, k, rules::lineMinor(st, k), x, y);

@@ -191,7 +191,7 @@ struct RowCaches {
     // last (and `done` says so). Quads stay on the row's grid of four: one starting between two
     // of its points could reach past the room the loop's end leaves. Rows without an ink table,
     // with s not growing, or with columns that addressing would move, stay whole.
-    static void trimToInk(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int& j0, int& stop, bool& done) {
+    SHOWREEL_INLINE static void trimToInk(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int& j0, int& stop, bool& done) {
         if (!t.rowInk || !(pl.sStep > 0.0f) || n <= 0) return;
         const int firstColumn = fixedS(pl, 0) >> 8, lastColumn = fixedS(pl, n - 1) >> 8;
         if (firstColumn < 0 || lastColumn >= t.width) return;
