@@ -71,6 +71,11 @@ struct QuadLoop {
             }
             // Each of the loop's steps written once, so that each is inlined once.
             [[maybe_unused]] const bool byEight = kRows == KnownRows::Constant && Depth == DepthMode::Off && rows.byEight;
+            if constexpr (kRows == KnownRows::Constant && Depth == DepthMode::Off) {
+                // Eights while they come (additive shares come all the way), then as below.
+                if (byEight)
+                    while (j0 + 8 <= stop && eight(j0)) j0 += 8;
+            }
             while (j0 < stop) {
                 if constexpr (kRows == KnownRows::Constant && Depth == DepthMode::Off) {
                     if (byEight && j0 + 8 <= stop && eight(j0)) {
