@@ -1,8 +1,11 @@
 // drawPrimitive: resolves the states into a RasterState, reads the vertices of the stream and
 // hands each primitive to the rasteriser.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/display/device.h"
@@ -32,36 +35,32 @@ bool layoutOf(uint32_t fvf, VertexLayout& layout) {
     return true;
 }
 
-// A texture coordinate as the rasteriser takes it: NaN reads as 0 and the rest is kept within
-// +-2^20 (a million repeats of any texture), so that the coordinate planes stay finite.
-float boundedCoordinate(float c) {
-    constexpr float kLimit = 1048576.0f;
-    if (std::isnan(c)) return 0.0f;
-    return std::clamp(c, -kLimit, kLimit);
+// Texture coordinates as the rasteriser takes them, two at once: NaN reads as 0 and the rest
+// is kept within +-2^20 (a million repeats of any texture), so that the coordinate planes stay
+// finite.
+__m128 boundedCoordinates(__m128 c) {
+    const __m128 limit = _mm_set1_ps(1048576.0f);
+    const __m128 numbers = _mm_and_ps(c, _mm_cmpord_ps(c, c));
+    return _mm_min_ps(_mm_max_ps(numbers, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
 }
 
 RasterVertex readVertex(const uint8_t* p, const VertexLayout& layout) {
+    static_assert(offsetof(RasterVertex, a) == offsetof(RasterVertex, r) + 3 * sizeof(float) &&
+                  offsetof(RasterVertex, v) == offsetof(RasterVertex, u) + sizeof(float));
     RasterVertex v;
-    float xyzw[4];
-    std::memcpy(xyzw, p, sizeof xyzw);
-    v.x = xyzw[0];
-    v.y = xyzw[1];
-    v.z = xyzw[2];
-    v.rhw = xyzw[3];
+    std::memcpy(&v.x, p, 4 * sizeof(float));
     uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
     if (layout.diffuse >= 0) std::memcpy(&diffuse, p + layout.diffuse, 4);
     if (layout.specular >= 0) std::memcpy(&specular, p + layout.specular, 4);
-    v.r = static_cast<float>((diffuse >> 16) & 255);
-    v.g = static_cast<float>((diffuse >> 8) & 255);
-    v.b = static_cast<float>(diffuse & 255);
-    v.a = static_cast<float>(diffuse >> 24);
+    // The diffuse bytes (blue, green, red, alpha in memory) as red, green, blue, alpha.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(diffuse)), zero), zero);
+    _mm_storeu_ps(&v.r, _mm_cvtepi32_ps(_mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2))));
     v.fog = static_cast<float>(specular >> 24);
     v.u = v.v = 0.0f;
     if (layout.uv >= 0) {
-        float uv[2];
-        std::memcpy(uv, p + layout.uv, sizeof uv);
-        v.u = boundedCoordinate(uv[0]);
-        v.v = boundedCoordinate(uv[1]);
+        const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + layout.uv)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&v.u), _mm_castps_si128(boundedCoordinates(uv)));
     }
     return v;
 }
