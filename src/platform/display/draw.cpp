@@ -44,10 +44,11 @@ __m128 boundedCoordinates(__m128 c) {
     return _mm_min_ps(_mm_max_ps(numbers, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
 }
 
-RasterVertex readVertex(const uint8_t* p, const VertexLayout& layout) {
+// Written field by field into its place: a vertex built elsewhere and copied would be read
+// back in pieces other than those it was stored in.
+void readVertex(const uint8_t* p, const VertexLayout& layout, RasterVertex& v) {
     static_assert(offsetof(RasterVertex, a) == offsetof(RasterVertex, r) + 3 * sizeof(float) &&
                   offsetof(RasterVertex, v) == offsetof(RasterVertex, u) + sizeof(float));
-    RasterVertex v;
     std::memcpy(&v.x, p, 4 * sizeof(float));
     uint32_t diffuse = 0xFFFFFFFFu, specular = 0xFF000000u;
     if (layout.diffuse >= 0) std::memcpy(&diffuse, p + layout.diffuse, 4);
@@ -57,12 +58,9 @@ RasterVertex readVertex(const uint8_t* p, const VertexLayout& layout) {
     const __m128i bgra = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(diffuse)), zero), zero);
     _mm_storeu_ps(&v.r, _mm_cvtepi32_ps(_mm_shuffle_epi32(bgra, _MM_SHUFFLE(3, 0, 1, 2))));
     v.fog = static_cast<float>(specular >> 24);
-    v.u = v.v = 0.0f;
-    if (layout.uv >= 0) {
-        const __m128 uv = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + layout.uv)));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&v.u), _mm_castps_si128(boundedCoordinates(uv)));
-    }
-    return v;
+    __m128 uv = _mm_setzero_ps();
+    if (layout.uv >= 0) uv = boundedCoordinates(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + layout.uv))));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&v.u), _mm_castps_si128(uv));
 }
 
 StageSource sourceOf(uint32_t op, uint32_t arg1, uint32_t arg2, bool textured) {
@@ -181,7 +179,7 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
     const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
     const auto readVertices = [&](RasterVertex* out, uint64_t first, uint64_t count) {
         for (uint64_t i = 0; i < count; ++i)
-            out[i] = readVertex(base + (first + i) * static_cast<uint64_t>(stride), layout);
+            readVertex(base + (first + i) * static_cast<uint64_t>(stride), layout, out[i]);
     };
     if (d.queue) {
         // Read whole and queued.
