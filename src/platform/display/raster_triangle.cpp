@@ -12,6 +12,7 @@
 
 #include "platform/display/raster_state.h"
 #include "platform/display/reference_path.h"
+#include "platform/display/span_inline.h"
 #include "platform/display/span_pipeline.h"
 
 namespace display {
@@ -226,14 +227,28 @@ public:
             return;
         }
         batch_[batched_++] = SpanRow{y, left, right};
-        if (batched_ == kBatchRows) {
-            shading_.span(s_, shading_.p, batch_, batched_);
-            batched_ = 0;
-        }
+        if (batched_ == kBatchRows) flush();
+    }
+
+    // Rows the batch takes before it is drawn (0: every row goes on its own), for a loop that
+    // adds that many with `add` and then calls `drawIfFull`, calling nothing in between.
+    int room() const { return shading_.span ? kBatchRows - batched_ : 0; }
+    void add(int y, int left, int right) {
+        if (left > right) return;
+        covered_ += static_cast<uint64_t>(right - left + 1);
+        batch_[batched_++] = SpanRow{y, left, right};
+    }
+    void drawIfFull() {
+        if (batched_ == kBatchRows) flush();
     }
     uint64_t covered() const { return covered_; }
 
 private:
+    void flush() {
+        shading_.span(s_, shading_.p, batch_, batched_);
+        batched_ = 0;
+    }
+
     static constexpr int kBatchRows = 64;
     const RasterState& s_;
     const Shading& shading_;
@@ -311,12 +326,28 @@ void walkRows(const RasterState& s, const Corners& k, RowSink& sink) {
             const __m128d xs = _mm_set_pd(r.ax, l.ax), ys = _mm_set_pd(r.ay, l.ay);
             // The row number counts in doubles too, exactly.
             __m128d rowNumber = _mm_set1_pd(y0);
-            for (int y = y0; y < y1; ++y, rowNumber = _mm_add_pd(rowNumber, _mm_set1_pd(1.0))) {
+            const auto rowOfRun = [&](int y) SHOWREEL_INLINE_LAMBDA {
                 // crossing() of both edges.
                 const __m128d roots = _mm_add_pd(xs, _mm_mul_pd(_mm_sub_pd(rowNumber, ys), slopes));
+                rowNumber = _mm_add_pd(rowNumber, _mm_set1_pd(1.0));
                 int left = spanMin, right = spanMax;
                 clipToEdges(l, r, y, roots, left, right);
-                sink.row(y, left, right);
+                return SpanRow{y, left, right};
+            };
+            for (int y = y0; y < y1;) {
+                const int room = sink.room();
+                if (room == 0) {
+                    const SpanRow row = rowOfRun(y++);
+                    sink.row(row.y, row.x0, row.x1);
+                    continue;
+                }
+                // As many rows as the batch takes before it is drawn: nothing is called in this
+                // loop, so the run's values can stay in registers.
+                for (const int stop = std::min(y1, y + room); y < stop; ++y) {
+                    const SpanRow row = rowOfRun(y);
+                    sink.add(row.y, row.x0, row.x1);
+                }
+                sink.drawIfFull();
             }
             continue;
         }
