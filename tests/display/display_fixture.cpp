@@ -79,6 +79,15 @@ std::vector<uint32_t> DisplayTest::expectEveryPathAlike(const std::function<std:
     return reference;
 }
 
+void DisplayTest::setStage(const StageOp &colour, const StageOp &alpha) {
+    device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(colour.op));
+    device->setTextureStageState(0, TextureStageState::ColorArg1, colour.arg1);
+    device->setTextureStageState(0, TextureStageState::ColorArg2, colour.arg2);
+    device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(alpha.op));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, alpha.arg1);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, alpha.arg2);
+}
+
 void DisplayTest::draw(PrimitiveType type, const std::vector<Vtx> &vertices) {
     ASSERT_LE(vertices.size(), 4096u);
     void *data = nullptr;

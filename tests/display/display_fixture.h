@@ -19,6 +19,12 @@ struct Vtx {
     float u, v;
 };
 
+// Stage 0's colour or alpha operation and its two arguments.
+struct StageOp {
+    display::TextureOp op;
+    uint32_t arg1, arg2;
+};
+
 // A vertex at (x, y) with depth 0.5, rhw 1, no fog.
 Vtx vtx(float x, float y, uint32_t diffuse = 0xFFFFFFFFu, float u = 0, float v = 0);
 
@@ -40,6 +46,8 @@ protected:
     // on one thread, bit for bit; returns that result.
     std::vector<uint32_t> expectEveryPathAlike(const std::function<std::vector<uint32_t>()> &drawing);
 
+    // Sets stage 0's colour and alpha operations.
+    void setStage(const StageOp &colour, const StageOp &alpha);
     // Draws the vertices as one list of the given kind through a vertex buffer of
     // stride 32.
     void draw(display::PrimitiveType type, const std::vector<Vtx> &vertices);

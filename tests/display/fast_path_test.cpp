@@ -353,19 +353,17 @@ TEST_F(FastPathTest, LineColoursFromEveryStageSourceAreTheReferences) {
     // additive and an alpha blend.
     struct Stage {
         const char *name;
-        TextureOp colourOp;
-        uint32_t colourArg1, colourArg2;
-        TextureOp alphaOp;
-        uint32_t alphaArg1, alphaArg2;
+        StageOp colour, alpha;
     };
     const Stage stages[] = {
-        {"diffuse", TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse, TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse},
-        {"texture argument", TextureOp::SelectArg1, kTaTexture, kTaDiffuse, TextureOp::SelectArg1, kTaTexture, kTaDiffuse},
-        {"texture argument x diffuse", TextureOp::Modulate, kTaTexture, kTaDiffuse, TextureOp::Modulate, kTaTexture, kTaDiffuse},
-        {"diffuse squared", TextureOp::Modulate, kTaDiffuse, kTaDiffuse, TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse},
-        {"texture argument squared, diffuse squared alpha", TextureOp::Modulate, kTaTexture, kTaTexture, TextureOp::Modulate, kTaDiffuse,
-         kTaDiffuse},
-        {"diffuse, texture argument alpha", TextureOp::SelectArg2, kTaTexture, kTaDiffuse, TextureOp::SelectArg1, kTaTexture, kTaDiffuse},
+        {"diffuse", {TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse}, {TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse}},
+        {"texture argument", {TextureOp::SelectArg1, kTaTexture, kTaDiffuse}, {TextureOp::SelectArg1, kTaTexture, kTaDiffuse}},
+        {"texture argument x diffuse", {TextureOp::Modulate, kTaTexture, kTaDiffuse}, {TextureOp::Modulate, kTaTexture, kTaDiffuse}},
+        {"diffuse squared", {TextureOp::Modulate, kTaDiffuse, kTaDiffuse}, {TextureOp::SelectArg1, kTaDiffuse, kTaDiffuse}},
+        {"texture argument squared, diffuse squared alpha", {TextureOp::Modulate, kTaTexture, kTaTexture},
+         {TextureOp::Modulate, kTaDiffuse, kTaDiffuse}},
+        {"diffuse, texture argument alpha", {TextureOp::SelectArg2, kTaTexture, kTaDiffuse},
+         {TextureOp::SelectArg1, kTaTexture, kTaDiffuse}},
     };
     const Blend dests[] = {Blend::One, Blend::InvSrcAlpha};
     std::vector<Vtx> lines;
@@ -381,12 +379,7 @@ TEST_F(FastPathTest, LineColoursFromEveryStageSourceAreTheReferences) {
             SCOPED_TRACE(std::string(stage.name) + (dest == Blend::One ? ", additive" : ", alpha blend"));
             const std::vector<uint32_t> result = expectEveryPathAlike([&] {
                 device->setTexture(0, nullptr);
-                device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(stage.colourOp));
-                device->setTextureStageState(0, TextureStageState::ColorArg1, stage.colourArg1);
-                device->setTextureStageState(0, TextureStageState::ColorArg2, stage.colourArg2);
-                device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(stage.alphaOp));
-                device->setTextureStageState(0, TextureStageState::AlphaArg1, stage.alphaArg1);
-                device->setTextureStageState(0, TextureStageState::AlphaArg2, stage.alphaArg2);
+                setStage(stage.colour, stage.alpha);
                 device->setRenderState(RenderState::AlphaBlendEnable, 1);
                 device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
                 device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(dest));

@@ -229,21 +229,12 @@ protected:
         device->setTextureStageState(0, TextureStageState::AddressU, static_cast<uint32_t>(addresses[r.below(2)]));
         device->setTextureStageState(0, TextureStageState::AddressV, static_cast<uint32_t>(addresses[r.below(2)]));
         // Colour and alpha each from the texel, the diffuse colour or both.
-        struct Op {
-            TextureOp op;
-            uint32_t arg1, arg2;
-        };
-        static constexpr Op ops[] = {{TextureOp::Modulate, kTaTexture, kTaDiffuse},
-                                     {TextureOp::SelectArg1, kTaTexture, kTaDiffuse},
-                                     {TextureOp::SelectArg2, kTaTexture, kTaDiffuse},
-                                     {TextureOp::Modulate, kTaTexture, kTaTexture}};
-        const Op colour = ops[r.below(4)], alpha = ops[r.below(4)];
-        device->setTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(colour.op));
-        device->setTextureStageState(0, TextureStageState::ColorArg1, colour.arg1);
-        device->setTextureStageState(0, TextureStageState::ColorArg2, colour.arg2);
-        device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(alpha.op));
-        device->setTextureStageState(0, TextureStageState::AlphaArg1, alpha.arg1);
-        device->setTextureStageState(0, TextureStageState::AlphaArg2, alpha.arg2);
+        static constexpr StageOp ops[] = {{TextureOp::Modulate, kTaTexture, kTaDiffuse},
+                                          {TextureOp::SelectArg1, kTaTexture, kTaDiffuse},
+                                          {TextureOp::SelectArg2, kTaTexture, kTaDiffuse},
+                                          {TextureOp::Modulate, kTaTexture, kTaTexture}};
+        const StageOp colour = ops[r.below(4)], alpha = ops[r.below(4)];
+        setStage(colour, alpha);
         (void)k;
     }
 
