@@ -220,14 +220,13 @@ public:
     }
 
     void row(int y, int left, int right) {
-        if (left > right) return;
-        covered_ += static_cast<uint64_t>(right - left + 1);
-        if (!shading_.span) {
+        if (shading_.span) {
+            add(y, left, right);
+            drawIfFull();
+        } else if (left <= right) {
+            covered_ += static_cast<uint64_t>(right - left + 1);
             referenceSpan(s_, shading_.p, shading_.gouraud, shading_.perspective, y, left, right);
-            return;
         }
-        batch_[batched_++] = SpanRow{y, left, right};
-        if (batched_ == kBatchRows) flush();
     }
 
     // Rows the batch takes before it is drawn (0: every row goes on its own), for a loop that
@@ -239,15 +238,13 @@ public:
         batch_[batched_++] = SpanRow{y, left, right};
     }
     void drawIfFull() {
-        if (batched_ == kBatchRows) flush();
+        if (batched_ < kBatchRows) return;
+        shading_.span(s_, shading_.p, batch_, batched_);
+        batched_ = 0;
     }
     uint64_t covered() const { return covered_; }
 
 private:
-    void flush() {
-        shading_.span(s_, shading_.p, batch_, batched_);
-        batched_ = 0;
-    }
 
     static constexpr int kBatchRows = 64;
     const RasterState& s_;
