@@ -17,6 +17,7 @@
 #include "platform/display/span_key.h"
 #include "platform/display/span_lanes.h"
 #include "platform/display/span_planes.h"
+#include "platform/display/stage_lanes.h"
 
 namespace display {
 inline namespace SHOWREEL_SPAN_ISA {
@@ -28,8 +29,8 @@ constexpr bool rowsMayRepeat(const SpanKey& k) {
 
 // A quad whose stage 0 is done, its blend and write to come.
 struct StagedQuad {
-    Lanes colour;
-    __m128i keep;  // lanes (all ones) whose pixels stay as they are
+    BlendTerms terms;  // what the blend takes of the staged colours
+    __m128i keep;      // lanes (all ones) whose pixels stay as they are
     int at;        // the quad's first pixel
 };
 
@@ -83,7 +84,7 @@ inline bool rowsRepeat(const Planes& p) {
 // Stages the quads of a point-sampled row of constant t into `out`, as the quad loop would
 // fetch and stage them: trimmed to the row's ink where clear texels change nothing, eight texels
 // at a time where they come so. Only quads that write some pixel are kept. `stageAndFog(fj, inv,
-// texels)` stages one quad.
+// texels)` stages one quad and gives its blend terms.
 template <typename StageAndFog>
 SHOWREEL_INLINE void stageRow(const TextureView& t, const SpanRows& rows, const SpanPlanes& pl, int n, int end, bool skipClear, StagedRow& out,
               const StageAndFog& stageAndFog) {
@@ -101,7 +102,7 @@ SHOWREEL_INLINE void stageRow(const TextureView& t, const SpanRows& rows, const 
         if (j + 4 > n) keep = _mm_or_si128(keep, _mm_castps_si128(_mm_cmpge_ps(fj, _mm_set1_ps(static_cast<float>(n)))));
         if (_mm_movemask_epi8(keep) == 0xFFFF) return;  // nothing to write
         next->keep = keep;
-        next->colour = stageAndFog(fj, one, widen(texels));
+        next->terms = stageAndFog(fj, one, widen(texels));
         next->at = j;
         ++next;
     };

@@ -20,6 +20,8 @@ struct Lanes {
 
 // The same 128-bit pattern (two pixels' lanes) in every pair of pixels.
 SHOWREEL_INLINE Lanes lanesRepeating(__m128i pair) { return {_mm256_broadcastsi128_si256(pair)}; }
+// `v` in every lane (written so that a constant stays one).
+SHOWREEL_INLINE Lanes lanesOfValue(short v) { return {_mm256_set1_epi16(v)}; }
 SHOWREEL_INLINE Lanes lanesOf(__m128i pixels01, __m128i pixels23) { return {_mm256_set_m128i(pixels23, pixels01)}; }
 // Four 0xAARRGGBB words to lanes and back (saturated to 0..255).
 SHOWREEL_INLINE Lanes widen(__m128i argb) { return {_mm256_cvtepu8_epi16(argb)}; }
@@ -32,7 +34,11 @@ SHOWREEL_INLINE Lanes andNot(Lanes mask, Lanes a) { return {_mm256_andnot_si256(
 SHOWREEL_INLINE Lanes operator+(Lanes a, Lanes b) { return {_mm256_add_epi16(a.v, b.v)}; }
 SHOWREEL_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm256_sub_epi16(a.v, b.v)}; }
 SHOWREEL_INLINE Lanes operator*(Lanes a, Lanes b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
-SHOWREEL_INLINE Lanes shiftRight8(Lanes a) { return {_mm256_srli_epi16(a.v, 8)}; }
+SHOWREEL_INLINE Lanes shiftRight7(Lanes a) { return {_mm256_srli_epi16(a.v, 7)}; }
+// The upper 16 bits of each unsigned lane's product.
+SHOWREEL_INLINE Lanes mulHigh(Lanes a, Lanes b) { return {_mm256_mulhi_epu16(a.v, b.v)}; }
+// The pixels of `written`, except those whose lanes `keep` (all ones) holds, which keep `old`.
+SHOWREEL_INLINE __m128i mergeKept(__m128i keep, __m128i old, __m128i written) { return _mm_blendv_epi8(written, old, keep); }
 // Each pixel's alpha in all four of its lanes.
 SHOWREEL_INLINE Lanes alphaEverywhere(Lanes a) {
     return {_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(a.v, 0xFF), 0xFF)};

@@ -23,6 +23,7 @@ constexpr bool kEightLanes = false;
 inline bool pointTexelsOfEight(const uint32_t*, int, float, float, int, __m128i&, __m128i&) { return false; }
 
 SHOWREEL_INLINE Lanes lanesRepeating(__m128i pair) { return {pair, pair}; }
+SHOWREEL_INLINE Lanes lanesOfValue(short v) { return {_mm_set1_epi16(v), _mm_set1_epi16(v)}; }
 SHOWREEL_INLINE Lanes lanesOf(__m128i pixels01, __m128i pixels23) { return {pixels01, pixels23}; }
 SHOWREEL_INLINE Lanes widen(__m128i argb) {
     const __m128i zero = _mm_setzero_si128();
@@ -39,7 +40,13 @@ SHOWREEL_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi16(a.lo, 
 SHOWREEL_INLINE Lanes operator*(Lanes a, Lanes b) {
     return {_mm_mullo_epi16(a.lo, b.lo), _mm_mullo_epi16(a.hi, b.hi)};
 }
-SHOWREEL_INLINE Lanes shiftRight8(Lanes a) { return {_mm_srli_epi16(a.lo, 8), _mm_srli_epi16(a.hi, 8)}; }
+SHOWREEL_INLINE Lanes shiftRight7(Lanes a) { return {_mm_srli_epi16(a.lo, 7), _mm_srli_epi16(a.hi, 7)}; }
+// The upper 16 bits of each unsigned lane's product.
+SHOWREEL_INLINE Lanes mulHigh(Lanes a, Lanes b) { return {_mm_mulhi_epu16(a.lo, b.lo), _mm_mulhi_epu16(a.hi, b.hi)}; }
+// The pixels of `written`, except those whose lanes `keep` (all ones) holds, which keep `old`.
+SHOWREEL_INLINE __m128i mergeKept(__m128i keep, __m128i old, __m128i written) {
+    return _mm_or_si128(_mm_andnot_si128(keep, written), _mm_and_si128(keep, old));
+}
 SHOWREEL_INLINE Lanes alphaEverywhere(Lanes a) {
     return {_mm_shufflehi_epi16(_mm_shufflelo_epi16(a.lo, 0xFF), 0xFF), _mm_shufflehi_epi16(_mm_shufflelo_epi16(a.hi, 0xFF), 0xFF)};
 }

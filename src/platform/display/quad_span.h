@@ -26,6 +26,9 @@ struct TriangleConstants {
     float sStepInverse = 0.0f;    // 1 / the step of s along a row, for the estimates of the ink and clear runs
     StagedRow* staged = nullptr;  // the staged quads of the last row, where rows repeat
     uint64_t shareKey = 0;        // names the additive shares of this triangle's states
+    __m128i keepTop;              // the bits of each target pixel no draw writes, all ones
+    __m128i writeMask;            // and those it writes
+    bool skipClear = false;       // clear texels leave their pixels as they are
 };
 
 // One span of a quad loop.

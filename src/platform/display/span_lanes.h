@@ -20,7 +20,6 @@
 namespace display {
 inline namespace SHOWREEL_SPAN_ISA {
 
-SHOWREEL_INLINE Lanes lanesOfValue(short v) { return lanesRepeating(_mm_set1_epi16(v)); }
 
 // Four 32-bit weights (one per pixel) in all four lanes of their pixel.
 SHOWREEL_INLINE Lanes spreadPixelWeights(__m128i w32) {
@@ -28,11 +27,12 @@ SHOWREEL_INLINE Lanes spreadPixelWeights(__m128i w32) {
     return lanesOf(q.lo, q.hi);
 }
 
+// round(t / 255) for t in 0..65025, from t + 128 (the half already added): (t + 128) 0x8080
+// / 2^23 is that for every such t.
+SHOWREEL_INLINE Lanes divideBy255WithHalf(Lanes halfAdded) { return shiftRight7(mulHigh(halfAdded, lanesOfValue(static_cast<short>(0x8080)))); }
+
 // round(t / 255) for t in 0..65025.
-SHOWREEL_INLINE Lanes divideBy255(Lanes t) {
-    const Lanes x = t + lanesOfValue(128);
-    return shiftRight8(x + shiftRight8(x));
-}
+SHOWREEL_INLINE Lanes divideBy255(Lanes t) { return divideBy255WithHalf(t + lanesOfValue(128)); }
 
 // Source alpha, inverse source alpha: round((c a + d (255 - a)) / 255) per channel, alpha
 // included; the float form gives the same rounded value because the exact quotient of whole

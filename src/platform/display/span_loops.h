@@ -55,6 +55,10 @@ struct SpanLoop {
     SHOWREEL_INLINE static TriangleConstants triangleConstants(const RasterState& s, const Planes& p) {
         TriangleConstants k;
         k.rowPixels = Depth != DepthMode::Off ? std::min(s.depthStride, s.pitch / 4) : s.pitch / 4;
+        k.keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
+        k.writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
+        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
+        k.skipClear = Tex != TexMode::None && alphaWeighted(Blend) && usesTexel(s.alphaSource);
         if (p.dx[kAttrS] != 0.0f) k.sStepInverse = 1.0f / p.dx[kAttrS];
         // A flat triangle's colour planes have no gradients: every row's base is colourAt0.
         const __m128 diffuse = _mm_load_ps(p.colourAt0);

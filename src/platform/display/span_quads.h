@@ -97,30 +97,60 @@ struct QuadLoop {
         return std::min(j0, n);
     }
 
+    // Blend and write of the whole quad at `out` whose pixels `keep` (a lane mask) stay as they
+    // are: `blended(d)` is the blend over the destination lanes d.
+    template <typename Blended>
+    SHOWREEL_INLINE static void writeWholeBy(uint32_t* out, __m128i keep, const TriangleConstants& k, const Blended& blended) {
+        __m128i* at = reinterpret_cast<__m128i*>(out);
+        const __m128i old = _mm_loadu_si128(at);
+        const __m128i written = _mm_and_si128(narrow(blended(widen(_mm_or_si128(old, k.keepTop)))), k.writeMask);
+        _mm_storeu_si128(at, mergeKept(keep, old, written));
+    }
+
+    // A row of a triangle whose rows repeat their texel rows (rowsMayRepeat, rowsRepeat), of
+    // constant t: its quads staged, unless the last row staged them already, then blended.
+    // Returns how many pixels are done, as quads does.
+    SHOWREEL_INLINE static int repeatedRow(const RasterState& s, uint32_t* __restrict row, int n, int end, const SpanPlanes& pl,
+                                           const TriangleConstants& k, const SpanRows& rows) {
+        StagedRow& staged = *k.staged;
+        if (!staged.holds(rows.pointY, n, end, pl.s)) {
+            // No Gouraud colour and no fog: stage 0 alone, with the flat diffuse colour.
+            const auto stageTerms = [&](__m128, __m128, Lanes texel) SHOWREEL_INLINE_LAMBDA {
+                return Stage::blendTerms(k.stage.plainTexel ? texel : Stage::stage(k.stage, texel, k.flatDiffuse));
+            };
+            stageRow(s.texture, rows, pl, n, end, k.skipClear, staged, stageTerms);
+        }
+        const StagedQuad* quad = staged.quads;
+        for (int q = 0; q < staged.count; ++q, ++quad)
+            writeWholeBy(row + quad->at, quad->keep, k, [&](Lanes d) SHOWREEL_INLINE_LAMBDA { return Stage::blendFromTerms(quad->terms, d); });
+        return staged.done;
+    }
+
     // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in 16-bit lanes.
     // Returns how many pixels it did (a multiple of four, or all). `k.staged`, for triangles
     // whose rows repeat (rowsMayRepeat, rowsRepeat), keeps the last row's staged quads.
     SHOWREEL_INLINE static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room, const SpanPlanes& pl,
                      const TriangleConstants& k, __m128 cBase, __m128 cStep) {
         // Copies of the colours the triangle shares, which no store to the target can then change.
+        // The last, partial quad also goes four wide when its extra lanes stay inside the row
+        // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
+        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
+        SpanRows rows = Caches::spanRows(s.texture, pl, ((end + 3) & ~3));
+        if constexpr (kRowsRepeat) {
+            if (k.staged && rows.constant) return repeatedRow(s, row, n, end, pl, k, rows);
+        }
         const IntegerStage& stage = k.stage;
         const Lanes flatDiffuse = k.flatDiffuse, fogColour = k.fogColour;
-        const __m128i keepTop = _mm_set1_epi32(static_cast<int>(~s.writeMask));
-        const __m128i writeMask = _mm_set1_epi32(static_cast<int>(s.writeMask));
+        const __m128i keepTop = k.keepTop, writeMask = k.writeMask;
         const Lanes alphaLanes = lanesRepeating(_mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0));
         const Lanes alpha255 = alphaLanes & lanesOfValue(255);
-        // A texel of alpha 0 whose alpha reaches an alpha-weighted blend leaves its pixel as it was.
-        const bool skipClear = Tex != TexMode::None && alphaWeighted(Blend) && usesTexel(s.alphaSource);
+        const bool skipClear = k.skipClear;
         // Runs of clear texels are passed over whole only where no depth is written (a clear
         // texel's pixel still writes it).
         const bool skipClearRuns = skipClear && !(Depth != DepthMode::Off && s.depthWrite);
         QuadSpan span{s, row, depthRow, n, pl, k, skipClear};
         _mm_store_ps(span.base, cBase);
         _mm_store_ps(span.step, cStep);
-        // The last, partial quad also goes four wide when its extra lanes stay inside the row
-        // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
-        const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        SpanRows rows = Caches::spanRows(s.texture, pl, ((end + 3) & ~3));
         if constexpr (kAdditiveShares) {
             const ShareStates shareStates{&stage, flatDiffuse, ~s.writeMask, skipClear};
             if (rows.shifted) rows.shares = Shares::row(s.texture, rows.place, k.shareKey, shareStates);
@@ -156,11 +186,7 @@ struct QuadLoop {
         // Blend and write of a whole quad of staged colours `c` whose pixels `keep` (a lane mask)
         // stay as they are.
         const auto writeWhole = [&](int j0, __m128i keep, Lanes c) SHOWREEL_INLINE_LAMBDA {
-            __m128i* out = reinterpret_cast<__m128i*>(row + j0);
-            const __m128i old = _mm_loadu_si128(out);
-            if constexpr (Blend != BlendMode::Off) c = Stage::blend(c, widen(_mm_or_si128(old, keepTop)));
-            const __m128i written = _mm_and_si128(narrow(c), writeMask);
-            _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keep, written), _mm_and_si128(keep, old)));
+            writeWholeBy(row + j0, keep, k, [&](Lanes d) SHOWREEL_INLINE_LAMBDA { return Stage::blend(c, d); });
         };
         const auto quad = [&](int& j0, auto known, int stop) SHOWREEL_INLINE_LAMBDA {
             constexpr KnownRows kRows = decltype(known)::value;
@@ -210,15 +236,6 @@ struct QuadLoop {
         const auto eightVarying = [&]([[maybe_unused]] int j0) SHOWREEL_INLINE_LAMBDA {
             if constexpr (kEightLanes) Eight::varying(span, j0, stageWith, blendAndStore);
         };
-        if constexpr (kRowsRepeat) {
-            if (k.staged && rows.constant) {
-                StagedRow& staged = *k.staged;
-                if (!staged.holds(rows.pointY, n, end, pl.s)) stageRow(s.texture, rows, pl, n, end, skipClear, staged, stageAndFog);
-                const StagedQuad* quad = staged.quads;
-                for (int q = 0; q < staged.count; ++q, ++quad) writeWhole(quad->at, quad->keep, quad->colour);
-                return staged.done;
-            }
-        }
         return run(s.texture, rows, pl, n, end, skipClearRuns, quad, eight, eightVarying);
     }
 };

@@ -34,6 +34,13 @@ SHOWREEL_INLINE Lanes channelsToPixels(const __m128i (&ch)[4]) {
     return lanesOf(_mm_unpacklo_epi16(br, ga), _mm_unpackhi_epi16(br, ga));
 }
 
+// What a blend takes of a source quad, worked out once for rows that blend the same quad over
+// other pixels: for source alpha, inverse source alpha c a plus the rounding's half, and
+// 255 - a; for an additive blend the source's share; without a blend the colour.
+struct BlendTerms {
+    Lanes source, inverseAlpha;
+};
+
 template <bool Gouraud, bool Persp, DepthMode Depth, BlendMode Blend>
 struct StageLanes {
     // `flat` is a flat triangle's whole diffuse colour in two pixels' lanes. Its colour is one
@@ -103,6 +110,27 @@ struct StageLanes {
         if constexpr (Blend == BlendMode::AlphaInvAlpha) return blendAlphaInvAlpha(c, d);
         else if constexpr (Blend == BlendMode::Off) return c;
         else return d + additiveShare(c);
+    }
+
+    // The blend's terms of the source pixels c, and the blend over d from them: blend(c, d).
+    SHOWREEL_INLINE static BlendTerms blendTerms(Lanes c) {
+        if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+            const Lanes a = alphaEverywhere(c);
+            return {c * a + lanesOfValue(128), lanesOfValue(255) - a};
+        } else if constexpr (Blend == BlendMode::Off) {
+            return {c, lanesOfValue(0)};
+        } else {
+            return {additiveShare(c), lanesOfValue(0)};
+        }
+    }
+    SHOWREEL_INLINE static Lanes blendFromTerms(const BlendTerms& t, Lanes d) {
+        if constexpr (Blend == BlendMode::AlphaInvAlpha) {
+            return divideBy255WithHalf(t.source + d * t.inverseAlpha);
+        } else if constexpr (Blend == BlendMode::Off) {
+            return t.source;
+        } else {
+            return d + t.source;
+        }
     }
 };
 
