@@ -1,6 +1,8 @@
 // Drawing on several threads: the pool runs every task once, and whatever reads pixels back
 // sees every draw made before it, as on one thread.
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -29,6 +31,37 @@ TEST(DrawWorkers, RunEveryTaskOnceOnThePoolsThreads) {
             });
             for (int i = 0; i < c.tasks; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "task " << i;
             EXPECT_TRUE(threadInRange.load());
+        }
+    }
+}
+
+// A started job goes on on the pool's threads while the caller does other work; join() does
+// what is left. Without a pool, join() does it all on the caller's thread.
+TEST(DrawWorkers, AStartedJobRunsWhileTheCallerGoesOnAndJoinFinishesIt) {
+    for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        DrawWorkers workers(threads);
+        for (int job = 0; job < 3; ++job) {
+            std::vector<std::atomic<int>> runs(40);
+            std::atomic<int> onCaller{0};
+            workers.start(40, [&](int index, int thread) {
+                runs[static_cast<size_t>(index)].fetch_add(1);
+                if (thread == 0) onCaller.fetch_add(1);
+            });
+            if (threads > 1) {
+                // The pool's threads take every task while the caller only waits.
+                for (int wait = 0; wait < 10000 && !workers.idle(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(workers.idle());
+                EXPECT_EQ(onCaller.load(), 0);
+            } else {
+                EXPECT_FALSE(workers.idle());
+            }
+            workers.join();
+            EXPECT_TRUE(workers.idle());
+            for (int i = 0; i < 40; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "task " << i;
+            if (threads == 1) {
+                EXPECT_EQ(onCaller.load(), 40);
+            }
         }
     }
 }
@@ -104,6 +137,32 @@ TEST_F(ReadBackTest, EveryReadBackSeesTheDrawsBeforeIt) {
         out.insert(out.end(), presented.begin(), presented.end());
         return out;
     });
+}
+
+// Many blended draws over the same pixels, each a queued item, so that they go in many
+// batches, each started while the next is recorded: every pixel blends them in the order
+// they were made, as on one thread.
+TEST_F(ReadBackTest, BlendedDrawsInManyBatchesKeepTheirOrder) {
+    const std::vector<uint32_t> out = onBothThreadCounts([&] {
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setTexture(0, nullptr);
+        device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        device->setRenderState(RenderState::AlphaBlendEnable, 1);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+        for (int i = 0; i < 300; ++i) {
+            const uint32_t colour = 0x80000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+            const float x = static_cast<float>(i % 7) * 20.0f, y = static_cast<float>(i % 5) * 30.0f;
+            drawTriangles(quad(x, y, x + 400, y + 300, colour));
+        }
+        device->setRenderState(RenderState::AlphaBlendEnable, 0);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 480; y += 23)
+            for (int x = 0; x < 640; x += 29) pixels.push_back(pixel(x, y));
+        return pixels;
+    });
+    // The last draws show, blended over the ones before.
+    EXPECT_NE(out[10 * 23 + 5], 0u);
 }
 
 // A texture drawn into and then drawn with, twice over, with nothing read back in between:

@@ -10,16 +10,22 @@ namespace display {
 
 namespace {
 
-// A queue holding this many vertices is drawn before it takes more (about 11 MB).
+// A batch holding this many vertices is drawn before it takes more (about 11 MB).
 constexpr size_t kMostQueuedVertices = size_t{1} << 18;
 
-// Rows per band when the device chooses: about four bands a thread, so that threads that come
-// free early take more of them, within limits: a band no taller than a band's colour and depth
-// can stay in the processor's cache at the widths drawn, and not so short that a triangle is
-// set up again for many bands.
+// A batch of this many items or vertices is worth starting while the next is recorded, when
+// the threads are free: fewer would cost more in starts and waits than the threads save.
+constexpr size_t kBatchItems = 4;
+constexpr size_t kBatchVertices = 384;
+
+// Rows of the next band, `rows` rows from its top to the batch's end, when the device chooses:
+// half a thread's share of what is left, so that bands shrink towards the end and the threads
+// finish at about the same time, within limits: at least 8 rows, so that a triangle is not set
+// up again for many bands, and at most 128 (taller bands than 64 measured faster at 640 x 480
+// and 1440 x 1080, and no slower at 2880 x 2160).
 int chosenBandRows(int rows, int threads) {
-    constexpr int kFewest = 16, kMost = 64;
-    return std::clamp(rows / (4 * threads), kFewest, kMost);
+    constexpr int kFewest = 8, kMost = 128;
+    return std::clamp(rows / (2 * threads), kFewest, kMost);
 }
 
 Rect intersection(const Rect& a, int top, int bottom) {
@@ -32,30 +38,39 @@ void Surface::waitForDraws() const {
     if (queue_) queue_->finish();
 }
 
-DrawQueue::DrawQueue(int threads, int bandRows) : workers_(threads), bandRows_(bandRows) {}
+DrawQueue::DrawQueue(int threads, int bandRows)
+    : workers_(threads), bandRows_(bandRows), counts_(static_cast<size_t>(threads)) {}
+
+void DrawQueue::Batch::clear() {
+    items.clear();
+    vertexCount = 0;
+    ranges.clear();
+}
 
 RasterVertex* DrawQueue::reserveVertices(size_t count) {
-    if (vertexCount_ + count > kMostQueuedVertices && !items_.empty()) finish();
-    reserved_ = vertexCount_;
-    vertexCount_ += count;
-    if (vertexCount_ > vertexRoom_) {
-        const size_t room = std::max(vertexCount_, 2 * vertexRoom_);
+    if (recording_.vertexCount + count > kMostQueuedVertices && !recording_.items.empty()) startRecorded();
+    Batch& b = recording_;
+    reserved_ = b.vertexCount;
+    b.vertexCount += count;
+    if (b.vertexCount > b.vertexRoom) {
+        const size_t room = std::max(b.vertexCount, 2 * b.vertexRoom);
         std::unique_ptr<RasterVertex[]> larger(new RasterVertex[room]);
-        std::copy(vertices_.get(), vertices_.get() + reserved_, larger.get());
-        vertices_ = std::move(larger);
-        vertexRoom_ = room;
+        std::copy(b.vertices.get(), b.vertices.get() + reserved_, larger.get());
+        b.vertices = std::move(larger);
+        b.vertexRoom = room;
     }
-    return vertices_.get() + reserved_;
+    return b.vertices.get() + reserved_;
 }
 
 void DrawQueue::addDraw(const RasterState& s, PrimitiveType type, int primitives) {
+    Batch& b = recording_;
     // Each primitive's rows, and the rows of them all.
     const int per = type == PrimitiveType::TriangleList ? 3 : type == PrimitiveType::LineList ? 2 : 1;
-    const size_t firstRange = ranges_.size();
+    const size_t firstRange = b.ranges.size();
     float top = INFINITY, bottom = -INFINITY;
     for (int p = 0; p < primitives; ++p) {
-        const RowRange r = rowRangeOf(vertices_.get() + reserved_ + static_cast<size_t>(per * p), per);
-        ranges_.push_back(r);
+        const RowRange r = rowRangeOf(b.vertices.get() + reserved_ + static_cast<size_t>(per * p), per);
+        b.ranges.push_back(r);
         if (r.top > r.bottom) continue;
         top = std::min(top, r.top);
         bottom = std::max(bottom, r.bottom);
@@ -65,8 +80,8 @@ void DrawQueue::addDraw(const RasterState& s, PrimitiveType type, int primitives
     const int rowTop = any ? std::max(s.rowTop, static_cast<int>(std::clamp(std::floor(top) - 1.0f, -1e9f, 1e9f))) : 0;
     const int rowBottom = any ? std::min(s.rowBottom, static_cast<int>(std::clamp(std::ceil(bottom) + 2.0f, -1e9f, 1e9f))) : 0;
     if (rowTop >= rowBottom) {
-        vertexCount_ = reserved_;
-        ranges_.resize(firstRange);
+        b.vertexCount = reserved_;
+        b.ranges.resize(firstRange);
         return;
     }
     Item item;
@@ -95,14 +110,19 @@ void DrawQueue::addClear(Surface* colour, Surface* depth, const Rect& area, uint
 }
 
 void DrawQueue::push(const Item& item) {
-    rowsTop_ = items_.empty() ? item.top : std::min(rowsTop_, item.top);
-    rowsBottom_ = items_.empty() ? item.bottom : std::max(rowsBottom_, item.bottom);
-    items_.push_back(item);
+    Batch& b = recording_;
+    b.rowsTop = b.items.empty() ? item.top : std::min(b.rowsTop, item.top);
+    b.rowsBottom = b.items.empty() ? item.bottom : std::max(b.rowsBottom, item.bottom);
+    b.items.push_back(item);
+    // A batch is drawn while the next is recorded once it holds enough work to be worth a
+    // start, and the threads have finished the one before.
+    const bool worthDrawing = b.items.size() >= kBatchItems || b.vertexCount >= kBatchVertices;
+    if (worthDrawing && (!drawing_ || workers_.idle()) && !finishing_) startRecorded();
 }
 
-uint64_t DrawQueue::drawRows(int top, int bottom, int thread) const {
+uint64_t DrawQueue::Batch::drawRows(int top, int bottom, int thread) const {
     uint64_t covered = 0;
-    for (const Item& item : items_) {
+    for (const Item& item : items) {
         if (item.bottom <= top || item.top >= bottom) continue;
         if (item.clear) {
             const Rect rows = intersection(item.area, top, bottom);
@@ -114,30 +134,46 @@ uint64_t DrawQueue::drawRows(int top, int bottom, int thread) const {
         s.rowTop = std::max(s.rowTop, top);
         s.rowBottom = std::min(s.rowBottom, bottom);
         if (s.texture.shifted) s.texture.shifted += thread;
-        covered += rasteriseList(s, item.type, vertices_.get() + item.firstVertex, item.primitives,
-                                 ranges_.data() + item.firstRange);
+        covered += rasteriseList(s, item.type, vertices.get() + item.firstVertex, item.primitives, ranges.data() + item.firstRange);
     }
     return covered;
 }
 
-void DrawQueue::finish() {
-    if (items_.empty() || finishing_) return;
-    finishing_ = true;
-    const int rows = bandRows_ > 0 ? bandRows_ : chosenBandRows(rowsBottom_ - rowsTop_, threads());
-    const int bands = (rowsBottom_ - rowsTop_ + rows - 1) / rows;
-    struct alignas(64) Count {
-        uint64_t covered = 0;
-    };
-    std::vector<Count> counts(static_cast<size_t>(threads()));
-    workers_.run(bands, [&](int band, int thread) {
-        const int top = rowsTop_ + band * rows;
-        counts[static_cast<size_t>(thread)].covered += drawRows(top, std::min(top + rows, rowsBottom_), thread);
-    });
-    for (const Count& c : counts) covered_ += c.covered;
-    items_.clear();
-    vertexCount_ = 0;
-    ranges_.clear();
+void DrawQueue::joinDrawing() {
+    if (!drawing_) return;
+    workers_.join();
+    for (Count& c : counts_) {
+        covered_ += c.covered;
+        c.covered = 0;
+    }
+    drawn_.clear();
+    drawing_ = false;
+}
+
+void DrawQueue::startRecorded() {
+    joinDrawing();
+    if (recording_.items.empty()) return;
+    std::swap(recording_, drawn_);
     reserved_ = 0;
+    drawing_ = true;
+    const int top = drawn_.rowsTop, bottom = drawn_.rowsBottom;
+    bandTops_.clear();
+    for (int at = top; at < bottom;) {
+        bandTops_.push_back(at);
+        at += bandRows_ > 0 ? bandRows_ : chosenBandRows(bottom - at, threads());
+    }
+    bandTops_.push_back(bottom);
+    workers_.start(static_cast<int>(bandTops_.size()) - 1, [this](int band, int thread) {
+        const int first = bandTops_[static_cast<size_t>(band)], last = std::min(bandTops_[static_cast<size_t>(band) + 1], drawn_.rowsBottom);
+        counts_[static_cast<size_t>(thread)].covered += drawn_.drawRows(first, last, thread);
+    });
+}
+
+void DrawQueue::finish() {
+    if (finishing_) return;
+    finishing_ = true;
+    startRecorded();
+    joinDrawing();
     finishing_ = false;
 }
 

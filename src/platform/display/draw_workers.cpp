@@ -60,30 +60,39 @@ DrawWorkers::~DrawWorkers() {
     for (std::thread& t : pool_) t.join();
 }
 
-void DrawWorkers::run(int tasks, const Task& task) {
+void DrawWorkers::start(int tasks, Task task) {
+    join();
     if (tasks <= 0) return;
-    if (pool_.empty() || tasks == 1) {
-        for (int i = 0; i < tasks; ++i) task(i, 0);
-        return;
-    }
+    task_ = std::move(task);
+    tasks_ = tasks;
+    next_.store(0, std::memory_order_relaxed);
+    unfinished_.store(tasks, std::memory_order_relaxed);
+    started_ = true;
+    if (pool_.empty()) return;  // join() does them
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        task_ = &task;
-        tasks_ = tasks;
-        next_.store(0, std::memory_order_relaxed);
         busy_ = static_cast<int>(pool_.size());
         ++job_;
     }
     wake_.notify_all();
+}
+
+void DrawWorkers::join() {
+    if (!started_) return;
     work(0);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    if (!pool_.empty()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return busy_ == 0; });
+    }
+    started_ = false;
     task_ = nullptr;
 }
 
 void DrawWorkers::work(int thread) {
-    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < tasks_; i = next_.fetch_add(1, std::memory_order_relaxed))
-        (*task_)(i, thread);
+    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < tasks_; i = next_.fetch_add(1, std::memory_order_relaxed)) {
+        task_(i, thread);
+        unfinished_.fetch_sub(1, std::memory_order_release);
+    }
 }
 
 void DrawWorkers::serve(int thread) {

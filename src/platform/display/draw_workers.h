@@ -1,5 +1,6 @@
 // The threads that draw: a fixed pool that runs one job at a time, its tasks shared out as the
-// threads come free. The thread that starts a job works on it too.
+// threads come free. The thread that starts a job may go on with other work while the pool's
+// threads do it, and works on what is left of it when it joins.
 #pragma once
 
 #include <atomic>
@@ -25,7 +26,18 @@ public:
     // threads (thread 0 is the caller, the pool's are 1 .. threads - 1); returns when all are
     // done. Never called from inside a task.
     using Task = std::function<void(int index, int thread)>;
-    void run(int tasks, const Task& task);
+    void run(int tasks, Task task) {
+        start(tasks, std::move(task));
+        join();
+    }
+
+    // The same in two steps: start() hands the tasks to the pool's threads and returns at once
+    // (after joining the job before, if any); join() does the tasks no thread has taken yet on
+    // the caller's thread, then waits for the rest. Without a pool, join() does them all.
+    void start(int tasks, Task task);
+    void join();
+    // Whether the job started last, if any, has all its tasks done: join() would not wait.
+    bool idle() const { return unfinished_.load(std::memory_order_acquire) == 0; }
 
 private:
     void serve(int thread);
@@ -39,9 +51,11 @@ private:
     bool spin_ = false;    // whether idle threads look for the next job a while before they sleep
     bool stopping_ = false;
     int busy_ = 0;         // pool threads still on the current job; guarded by mutex_
-    const Task* task_ = nullptr;
+    Task task_;
     int tasks_ = 0;
     std::atomic<int> next_{0};
+    std::atomic<int> unfinished_{0};  // tasks of the current job not yet done
+    bool started_ = false;            // a job is started and not yet joined
 };
 
 }  // namespace display
