@@ -115,8 +115,9 @@ void DrawQueue::push(const Item& item) {
     b.rowsBottom = b.items.empty() ? item.bottom : std::max(b.rowsBottom, item.bottom);
     b.items.push_back(item);
     // A batch is drawn while the next is recorded once it holds enough work to be worth a
-    // start, and the threads have finished the one before.
-    const bool worthDrawing = b.items.size() >= kBatchItems || b.vertexCount >= kBatchVertices;
+    // start (a clear is: it fills every pixel of its area), and the threads have finished the
+    // one before.
+    const bool worthDrawing = item.clear || b.items.size() >= kBatchItems || b.vertexCount >= kBatchVertices;
     if (worthDrawing && (!drawing_ || workers_.idle()) && !finishing_) startRecorded();
 }
 
