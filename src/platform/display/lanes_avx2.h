@@ -34,9 +34,7 @@ SHOWREEL_INLINE Lanes andNot(Lanes mask, Lanes a) { return {_mm256_andnot_si256(
 SHOWREEL_INLINE Lanes operator+(Lanes a, Lanes b) { return {_mm256_add_epi16(a.v, b.v)}; }
 SHOWREEL_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm256_sub_epi16(a.v, b.v)}; }
 SHOWREEL_INLINE Lanes operator*(Lanes a, Lanes b) { return {_mm256_mullo_epi16(a.v, b.v)}; }
-SHOWREEL_INLINE Lanes shiftRight7(Lanes a) { return {_mm256_srli_epi16(a.v, 7)}; }
-// The upper 16 bits of each unsigned lane's product.
-SHOWREEL_INLINE Lanes mulHigh(Lanes a, Lanes b) { return {_mm256_mulhi_epu16(a.v, b.v)}; }
+SHOWREEL_INLINE Lanes shiftRight8(Lanes a) { return {_mm256_srli_epi16(a.v, 8)}; }
 // The pixels of `written`, except those whose lanes `keep` (all ones) holds, which keep `old`.
 SHOWREEL_INLINE __m128i mergeKept(__m128i keep, __m128i old, __m128i written) { return _mm_blendv_epi8(written, old, keep); }
 // Each pixel's alpha in all four of its lanes.

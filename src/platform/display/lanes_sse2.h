@@ -40,9 +40,7 @@ SHOWREEL_INLINE Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_epi16(a.lo, 
 SHOWREEL_INLINE Lanes operator*(Lanes a, Lanes b) {
     return {_mm_mullo_epi16(a.lo, b.lo), _mm_mullo_epi16(a.hi, b.hi)};
 }
-SHOWREEL_INLINE Lanes shiftRight7(Lanes a) { return {_mm_srli_epi16(a.lo, 7), _mm_srli_epi16(a.hi, 7)}; }
-// The upper 16 bits of each unsigned lane's product.
-SHOWREEL_INLINE Lanes mulHigh(Lanes a, Lanes b) { return {_mm_mulhi_epu16(a.lo, b.lo), _mm_mulhi_epu16(a.hi, b.hi)}; }
+SHOWREEL_INLINE Lanes shiftRight8(Lanes a) { return {_mm_srli_epi16(a.lo, 8), _mm_srli_epi16(a.hi, 8)}; }
 // The pixels of `written`, except those whose lanes `keep` (all ones) holds, which keep `old`.
 SHOWREEL_INLINE __m128i mergeKept(__m128i keep, __m128i old, __m128i written) {
     return _mm_or_si128(_mm_andnot_si128(keep, written), _mm_and_si128(keep, old));

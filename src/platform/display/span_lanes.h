@@ -27,9 +27,8 @@ SHOWREEL_INLINE Lanes spreadPixelWeights(__m128i w32) {
     return lanesOf(q.lo, q.hi);
 }
 
-// round(t / 255) for t in 0..65025, from t + 128 (the half already added): (t + 128) 0x8080
-// / 2^23 is that for every such t.
-SHOWREEL_INLINE Lanes divideBy255WithHalf(Lanes halfAdded) { return shiftRight7(mulHigh(halfAdded, lanesOfValue(static_cast<short>(0x8080)))); }
+// round(t / 255) for t in 0..65025, from t + 128 (the half already added).
+SHOWREEL_INLINE Lanes divideBy255WithHalf(Lanes halfAdded) { return shiftRight8(halfAdded + shiftRight8(halfAdded)); }
 
 // round(t / 255) for t in 0..65025.
 SHOWREEL_INLINE Lanes divideBy255(Lanes t) { return divideBy255WithHalf(t + lanesOfValue(128)); }
