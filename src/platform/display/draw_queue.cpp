@@ -116,9 +116,10 @@ void DrawQueue::push(const Item& item) {
     b.items.push_back(item);
     // A batch is drawn while the next is recorded once it holds enough work to be worth a
     // start (a clear is: it fills every pixel of its area), and the threads have finished the
-    // one before.
+    // one before. With more threads than processors, the threads that would draw it take
+    // processor time from the one that records: everything waits for the first read-back.
     const bool worthDrawing = item.clear || b.items.size() >= kBatchItems || b.vertexCount >= kBatchVertices;
-    if (worthDrawing && (!drawing_ || workers_.idle()) && !finishing_) startRecorded();
+    if (worthDrawing && workers_.eachHasAProcessor() && (!drawing_ || workers_.idle()) && !finishing_) startRecorded();
 }
 
 uint64_t DrawQueue::Batch::drawRows(int top, int bottom, int thread) const {

@@ -36,6 +36,9 @@ public:
     // the caller's thread, then waits for the rest. Without a pool, join() does them all.
     void start(int tasks, Task task);
     void join();
+    // Whether each thread has a processor of its own (then idle threads look for work a while
+    // before they sleep).
+    bool eachHasAProcessor() const { return spin_; }
     // Whether the job started last, if any, has all its tasks done: join() would not wait.
     bool idle() const { return unfinished_.load(std::memory_order_acquire) == 0; }
 
