@@ -19,6 +19,10 @@ class DrawQueue {
 public:
     // `bandRows` rows per band; 0 chooses.
     DrawQueue(int threads, int bandRows);
+    // Waits for the batch being drawn, which reads the queue's own copies.
+    ~DrawQueue() { joinDrawing(); }
+    DrawQueue(const DrawQueue&) = delete;
+    DrawQueue& operator=(const DrawQueue&) = delete;
 
     int threads() const { return workers_.threads(); }
     bool empty() const { return recording_.items.empty() && !drawing_; }
