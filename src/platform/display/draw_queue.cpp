@@ -166,8 +166,8 @@ void DrawQueue::startRecorded() {
     }
     bandTops_.push_back(bottom);
     workers_.start(static_cast<int>(bandTops_.size()) - 1, [this](int band, int thread) {
-        const int first = bandTops_[static_cast<size_t>(band)], last = std::min(bandTops_[static_cast<size_t>(band) + 1], drawn_.rowsBottom);
-        counts_[static_cast<size_t>(thread)].covered += drawn_.drawRows(first, last, thread);
+        const size_t b = static_cast<size_t>(band);
+        counts_[static_cast<size_t>(thread)].covered += drawn_.drawRows(bandTops_[b], bandTops_[b + 1], thread);
     });
 }
 

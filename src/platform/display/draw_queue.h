@@ -25,7 +25,6 @@ public:
     DrawQueue& operator=(const DrawQueue&) = delete;
 
     int threads() const { return workers_.threads(); }
-    bool empty() const { return recording_.items.empty() && !drawing_; }
 
     // Room for the vertices of the next draw, valid until the next call.
     RasterVertex* reserveVertices(size_t count);

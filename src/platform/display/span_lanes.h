@@ -20,7 +20,6 @@
 namespace display {
 inline namespace SHOWREEL_SPAN_ISA {
 
-
 // Four 32-bit weights (one per pixel) in all four lanes of their pixel.
 SHOWREEL_INLINE Lanes spreadPixelWeights(__m128i w32) {
     const Quad16 q = spreadWeights(w32);

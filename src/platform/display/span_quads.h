@@ -116,7 +116,7 @@ struct QuadLoop {
         if (!staged.holds(rows.pointY, n, end, pl.s)) {
             // No Gouraud colour and no fog: stage 0 alone, with the flat diffuse colour.
             const auto stageTerms = [&](__m128, __m128, Lanes texel) SHOWREEL_INLINE_LAMBDA {
-                return Stage::blendTerms(k.stage.plainTexel ? texel : Stage::stage(k.stage, texel, k.flatDiffuse));
+                return Stage::blendTerms(Stage::stage(k.stage, texel, k.flatDiffuse));
             };
             stageRow(s.texture, rows, pl, n, end, k.skipClear, staged, stageTerms);
         }
@@ -131,7 +131,6 @@ struct QuadLoop {
     // whose rows repeat (rowsMayRepeat, rowsRepeat), keeps the last row's staged quads.
     SHOWREEL_INLINE static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room, const SpanPlanes& pl,
                      const TriangleConstants& k, __m128 cBase, __m128 cStep) {
-        // Copies of the colours the triangle shares, which no store to the target can then change.
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
@@ -139,6 +138,7 @@ struct QuadLoop {
         if constexpr (kRowsRepeat) {
             if (k.staged && rows.constant) return repeatedRow(s, row, n, end, pl, k, rows);
         }
+        // Copies of the colours the triangle shares, which no store to the target can then change.
         const IntegerStage& stage = k.stage;
         const Lanes flatDiffuse = k.flatDiffuse, fogColour = k.fogColour;
         const __m128i keepTop = k.keepTop, writeMask = k.writeMask;
