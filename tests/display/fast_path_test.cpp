@@ -516,6 +516,78 @@ TEST_F(FastPathTest, PictureAtItsOwnSizeShowsTexelsWrittenAfterADraw) {
     });
 }
 
+TEST_F(FastPathTest, ScaledAdditivePicturesRedrawnShowWhatChanged) {
+    // Bilinear pictures added to the target larger and smaller than their texture:
+    // each span's shares are kept for the next draw of the same span, so a redraw
+    // after the texels, the colour or the place changed must not add the shares of
+    // before. Frames redraw the same pictures over another background; three
+    // pictures on the same rows take turns in the room a row has. On the back
+    // buffer, which keeps no alpha, and on a target that does.
+    expectEveryPathAlike([&] {
+        std::vector<uint32_t> all;
+        Texture *t = makeTexture(64, 48, Format::A8R8G8B8, noise);
+        Texture *withAlpha = nullptr;
+        EXPECT_EQ(kOk, device->createTexture(128, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &withAlpha));
+        Surface *backBuffer = nullptr, *alphaTarget = nullptr;
+        device->getRenderTarget(&backBuffer);
+        withAlpha->getSurfaceLevel(0, &alphaTarget);
+        device->setTexture(0, t);
+        for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
+            device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Linear));
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setRenderState(RenderState::AlphaBlendEnable, 1);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
+        device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
+        device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+        device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+        const auto invertTexels = [&] {
+            LockedRect locked;
+            EXPECT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
+            for (int y = 0; y < 48; ++y) {
+                uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + y * locked.pitch);
+                for (int x = 0; x < 64; ++x) row[x] = ~row[x];
+            }
+            EXPECT_EQ(kOk, t->unlockRect(0));
+        };
+        struct Frame {
+            const char *name;
+            uint32_t background;
+            uint32_t diffuse;
+            float shift;        // of the first picture, in pixels
+            bool newTexels;     // inverted before the frame
+            int pictures;       // 1: magnified; 3: magnified, minified, magnified elsewhere
+        };
+        const Frame frames[] = {
+            {"first", 0xFF336699u, 0x90FFFFFFu, 0.0f, false, 1},
+            {"again, on another background", 0xFF102030u, 0x90FFFFFFu, 0.0f, false, 1},
+            {"new texels", 0xFF102030u, 0x90FFFFFFu, 0.0f, true, 1},
+            {"another colour", 0xFF102030u, 0x40FFC0FFu, 0.0f, false, 1},
+            {"a quarter pixel to the right", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 1},
+            {"three on the same rows", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 3},
+            {"three again", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 3},
+            {"the first alone again", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 1},
+        };
+        for (Surface *target : {backBuffer, alphaTarget}) {
+            EXPECT_EQ(kOk, device->setRenderTarget(target, nullptr));
+            for (const Frame &f : frames) {
+                SCOPED_TRACE(::testing::Message() << (target == backBuffer ? "back buffer" : "target with alpha") << ", " << f.name);
+                if (f.newTexels) invertTexels();
+                clearColour = target == backBuffer ? f.background : (f.background & 0x00FFFFFFu) | 0x40000000u;
+                std::vector<Vtx> pictures = quad(3.0f + f.shift, 5.0f, 113.0f + f.shift, 95.0f, f.diffuse);
+                if (f.pictures == 3) {
+                    for (const Vtx &v : quad(20.0f, 10.0f, 58.0f, 38.0f, f.diffuse)) pictures.push_back(v);
+                    for (const Vtx &v : quad(7.5f, 30.0f, 107.5f, 99.0f, f.diffuse)) pictures.push_back(v);
+                }
+                const std::vector<uint32_t> drawn = render(pictures);
+                EXPECT_NE(clearColour, drawn[50 * 120 + 60]);
+                all.insert(all.end(), drawn.begin(), drawn.end());
+            }
+        }
+        return all;
+    });
+}
+
 TEST_F(FastPathTest, QuadsInOneListDrawWhatTheirTrianglesDrawOneByOne) {
     // An upright quad cut in two is drawn as one rectangle when its halves are
     // shaded alike; the pixels must be those of its two triangles drawn in draws

@@ -1,13 +1,17 @@
-// Additive pictures at the texture's own size: a flat, bilinear draw without perspective, fog
-// or depth whose blend adds to the target a share that depends on the texel alone. Over a row
-// of filtered texels (row_caches.h) the shares are worked out once and kept with the row, so
-// each pixel is one saturating add.
+// Additive pictures: a flat, bilinear draw without perspective, fog or depth whose blend adds
+// to the target a share that depends on the filtered texel alone. At the texture's own size
+// the shares of a row of filtered texels (row_caches.h) are worked out once and kept with the
+// row; at other sizes each span's shares are kept for the next draw of the same span
+// (kept_shares.h). Either way each pixel is then one saturating add.
 #pragma once
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstdint>
 
+#include "platform/display/kept_shares.h"
+#include "platform/display/raster_rules.h"
 #include "platform/display/raster_state.h"
 #include "platform/display/row_caches.h"
 #include "platform/display/shifted_texels.h"
@@ -67,6 +71,32 @@ struct AdditiveShares {
     static const uint32_t* row(const TextureView& t, const ShiftedPlace& at, uint64_t key, const ShareStates& states) {
         const uint32_t* row = t.shifted->derivedRow(t, at.y0, at.fx, at.fy, key, &derive, &states);
         return row ? row + at.first : nullptr;
+    }
+
+    // The shares of the `lanes` pixels (a multiple of four, at least four) of a bilinear span
+    // of constant t that does not show the texture at its own size, on target row y: kept
+    // from an earlier draw of the same span, or filtered from `rows` (its columns mixed down
+    // here when they were not) and kept.
+    static const uint32_t* keptRow(const TextureView& t, SpanRows& rows, const SpanPlanes& pl, int lanes, int y, uint64_t key,
+                                   const ShareStates& states) {
+        using Caches = RowCaches<TexMode::Linear, false>;
+        const KeptShareKey kept{t.generation,
+                                key,
+                                std::bit_cast<uint32_t>(pl.s),
+                                std::bit_cast<uint32_t>(pl.sStep),
+                                rules::texelCoordinate(pl.t),
+                                lanes,
+                                (t.clampU ? 1u : 0u) | (t.clampV ? 2u : 0u) | (states.skipClear ? 4u : 0u)};
+        if (const uint32_t* found = t.keptShares->find(y, kept)) return found;
+        uint32_t* out = t.keptShares->keep(y, kept);
+        if (!rows.mixed) Caches::mixColumnsOf(t, pl, lanes, rows);
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (int j0 = 0; j0 < lanes; j0 += 4) {
+            const Lanes texels = Caches::template quadTexelsAt<KnownRows::Constant>(t, rows, pl, quadOffsets(j0), one, j0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j0), narrow(texels));
+        }
+        derive(out, out, lanes, &states);
+        return out;
     }
 };
 

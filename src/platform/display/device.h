@@ -297,10 +297,11 @@ public:
     int width() const { return levels_[0]->width(); }
     int height() const { return levels_[0]->height(); }
 
-    // Bumped on every unlock of level 0 and every draw into it, so the sampler can keep a
-    // converted copy of the texels and know when it is stale.
+    // Renewed on every unlock of level 0 and every draw into it, so the sampler can keep a
+    // converted copy of the texels and know when it is stale. Generations are never reused,
+    // by this texture or any other, so one also names the texels it stands for.
     uint64_t generation() const { return generation_; }
-    void touch() { ++generation_; }
+    void touch();
 
     // Level 0 as 0xAARRGGBB words (alpha 0xFF for formats without alpha), row-major, converted
     // again only when the generation has moved since the last call.
@@ -315,7 +316,7 @@ public:
 private:
     Format format_;
     std::vector<std::unique_ptr<Surface>> levels_;
-    uint64_t generation_ = 1;
+    uint64_t generation_;
     std::vector<uint32_t> sampleTexels_;
     uint64_t sampleGeneration_ = 0;
     std::vector<InkSpan> rowInk_;

@@ -7,6 +7,7 @@
 
 #include "platform/display/device.h"
 #include "platform/display/draw_queue.h"
+#include "platform/display/kept_shares.h"
 
 namespace display {
 
@@ -60,6 +61,9 @@ struct Device::Impl {
 
     // The vertices of a draw done at once, kept to avoid allocating on every draw.
     std::vector<RasterVertex> scratch;
+
+    // The shares of additive spans kept between frames, by target row.
+    KeptShares keptShares;
 };
 
 }  // namespace display

@@ -147,6 +147,7 @@ void resolveRasterState(RasterPath path, int threads, const StateSet& st, Surfac
         const bool alphaWeighted = s.blend && s.srcBlend == Blend::SrcAlpha &&
                                    (s.destBlend == Blend::InvSrcAlpha || s.destBlend == Blend::One);
         if (!s.texture.linear && usesTexel(s.alphaSource) && alphaWeighted) s.texture.rowInk = texture->rowInk();
+        s.texture.generation = texture->generation();
         if (s.texture.linear) s.texture.shifted = texture->shiftedTexels(threads);
     }
     chooseFastPath(s, path);
@@ -176,6 +177,15 @@ int Device::drawPrimitive(PrimitiveType type, int startVertex, int primitiveCoun
 
     RasterState s;
     resolveRasterState(options_.rasterPath, options_.threads, st, *d.colourTarget, d.depthTarget, d.viewport, s);
+    if (s.texture.linear) {
+        // Kept shares with room for every row of the target (queued draws may be reading the
+        // rows there are).
+        if (!d.keptShares.holds(d.colourTarget->height())) {
+            if (d.queue) d.queue->finish();
+            d.keptShares.grow(d.colourTarget->height());
+        }
+        s.texture.keptShares = &d.keptShares;
+    }
     const uint8_t* base = st.streamBuffer->data() + static_cast<size_t>(startVertex) * static_cast<size_t>(stride);
     const auto readVertices = [&](RasterVertex* out, uint64_t first, uint64_t count) {
         for (uint64_t i = 0; i < count; ++i)

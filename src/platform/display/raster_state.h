@@ -24,6 +24,8 @@ inline bool usesTexel(StageSource s) {
     return s == StageSource::Texel || s == StageSource::TexelDiffuse || s == StageSource::TexelTexel;
 }
 
+class KeptShares;
+
 struct TextureView {
     const uint32_t* texels = nullptr;  // 0xAARRGGBB, row-major, width x height
     int width = 0;
@@ -42,6 +44,10 @@ struct TextureView {
     const InkSpan* rowInk = nullptr;
     // The texture filtered at fixed offsets, for bilinear spans at its own size (else null).
     ShiftedTexels* shifted = nullptr;
+    // The texels' generation, and the shares of additive spans kept between frames, for
+    // bilinear draws (else null).
+    uint64_t generation = 0;
+    KeptShares* keptShares = nullptr;
 };
 
 struct RasterState;

@@ -56,12 +56,13 @@ SHOWREEL_INLINE int clearTexels(__m128i texels) { return _mm_movemask_ps(_mm_cas
 
 template <TexMode Tex, bool Persp>
 struct RowCaches {
-    // `lanes` is how many pixels the quad loop fetches for (a multiple of four).
-    SHOWREEL_INLINE static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes) {
+    // `lanes` is how many pixels the quad loop fetches for (a multiple of four). Bilinear rows
+    // have their columns mixed down unless `mix` is false (mixColumnsOf then does it when needed).
+    SHOWREEL_INLINE static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes, bool mix = true) {
         // With perspective, t is never constant along a row: nothing to work out.
         if constexpr (Tex == TexMode::None || Persp) return SpanRows{};
         if (pl.tStep != 0.0f && !sameRowsAlong(pl, lanes)) return SpanRows{};
-        return constantRows(t, pl, lanes, mixedColumnsOfThisThread());
+        return constantRows(t, pl, lanes, mix);
     }
 
     // Whether t, which changes along the span, still reads the same texel rows (the same t in
@@ -76,9 +77,8 @@ struct RowCaches {
         return Tex == TexMode::Point ? (first >> 8) == (last >> 8) : first == last;
     }
 
-    // A row of constant t. A bilinear span whose columns are not many more than its pixels gets
-    // them mixed down into `storage`.
-    static SpanRows constantRows(const TextureView& t, const SpanPlanes& pl, int lanes, MixedColumns& storage) {
+    // A row of constant t.
+    static SpanRows constantRows(const TextureView& t, const SpanPlanes& pl, int lanes, bool mix) {
         SpanRows rows;
         rows.constant = true;
         const int ft = rules::texelCoordinate(pl.t);
@@ -87,12 +87,7 @@ struct RowCaches {
             rows.byEight = rows.shifted != nullptr;
             if (rows.shifted) return rows;
             rows.bilinear = bilinearRow(t, ft);
-            if (lanes > 0) {
-                // s is monotonic along the span: its ends bound every column, one spare each side.
-                const int a = (fixedS(pl, 0) - 128) >> 8, b = (fixedS(pl, lanes - 1) - 128) >> 8;
-                const int first = std::min(a, b) - 1, count = std::max(a, b) - std::min(a, b) + 4;
-                if (count <= 2 * lanes + 8 && mixColumns(t, rows.bilinear, first, count, storage)) rows.mixed = &storage;
-            }
+            if (mix) mixColumnsOf(t, pl, lanes, rows);
         } else {
             rows.pointY = addressLane(ft >> 8, t.height, t.wrapMaskV, t.clampV);
             rows.point = t.texels + rows.pointY * t.width;
@@ -100,6 +95,17 @@ struct RowCaches {
             rows.byEight = kEightLanes && pl.sStep >= 0.0f && pl.sStep <= 2.0f;
         }
         return rows;
+    }
+
+    // The columns of a bilinear row of constant t mixed down, when they are not many more than
+    // its pixels.
+    static void mixColumnsOf(const TextureView& t, const SpanPlanes& pl, int lanes, SpanRows& rows) {
+        if (lanes <= 0) return;
+        // s is monotonic along the span: its ends bound every column, one spare each side.
+        const int a = (fixedS(pl, 0) - 128) >> 8, b = (fixedS(pl, lanes - 1) - 128) >> 8;
+        const int first = std::min(a, b) - 1, count = std::max(a, b) - std::min(a, b) + 4;
+        MixedColumns& storage = mixedColumnsOfThisThread();
+        if (count <= 2 * lanes + 8 && mixColumns(t, rows.bilinear, first, count, storage)) rows.mixed = &storage;
     }
 
     // The filtered texels of a bilinear row of constant t shown at the texture's own size: one

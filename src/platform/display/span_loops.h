@@ -114,7 +114,7 @@ struct SpanLoop {
             }
             return;
         }
-        const int done = k.stage.usable ? Quads::quads(s, row, depthRow, n, room, planes, k, cBase, cStep) : 0;
+        const int done = k.stage.usable ? Quads::quads(s, y, row, depthRow, n, room, planes, k, cBase, cStep) : 0;
         pixelsAfter(s, row, depthRow, n, done, planes, cBase, cStep);
     }
 

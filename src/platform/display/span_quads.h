@@ -129,12 +129,15 @@ struct QuadLoop {
     // Four pixels at a time through fetch, stage 0, fog, depth, blend and write in 16-bit lanes.
     // Returns how many pixels it did (a multiple of four, or all). `k.staged`, for triangles
     // whose rows repeat (rowsMayRepeat, rowsRepeat), keeps the last row's staged quads.
-    SHOWREEL_INLINE static int quads(const RasterState& s, uint32_t* __restrict row, float* __restrict depthRow, int n, int room, const SpanPlanes& pl,
-                     const TriangleConstants& k, __m128 cBase, __m128 cStep) {
+    SHOWREEL_INLINE static int quads(const RasterState& s, int y, uint32_t* __restrict row, float* __restrict depthRow, int n, int room,
+                                     const SpanPlanes& pl, const TriangleConstants& k, __m128 cBase, __m128 cStep) {
         // The last, partial quad also goes four wide when its extra lanes stay inside the row
         // of both surfaces; those lanes fetch (addressed, so valid) texels but write nothing.
         const int end = room >= ((n + 3) & ~3) ? n : (n & ~3);
-        SpanRows rows = Caches::spanRows(s.texture, pl, ((end + 3) & ~3));
+        const int lanes = (end + 3) & ~3;
+        // Spans that may find their shares kept leave the mixing of their columns until they do not.
+        const bool mayKeepShares = kAdditiveShares && s.texture.keptShares && lanes >= 8;
+        SpanRows rows = Caches::spanRows(s.texture, pl, lanes, !mayKeepShares);
         if constexpr (kRowsRepeat) {
             if (k.staged && rows.constant) return repeatedRow(s, row, n, end, pl, k, rows);
         }
@@ -153,7 +156,12 @@ struct QuadLoop {
         _mm_store_ps(span.step, cStep);
         if constexpr (kAdditiveShares) {
             const ShareStates shareStates{&stage, flatDiffuse, ~s.writeMask, skipClear};
-            if (rows.shifted) rows.shares = Shares::row(s.texture, rows.place, k.shareKey, shareStates);
+            if (rows.shifted) {
+                rows.shares = Shares::row(s.texture, rows.place, k.shareKey, shareStates);
+            } else if (rows.constant && mayKeepShares) {
+                rows.shares = Shares::keptRow(s.texture, rows, pl, lanes, y, k.shareKey, shareStates);
+                rows.byEight = true;
+            }
         }
         // Stage 0 and fog of a quad whose texels are `texel`, whose whole diffuse colours are
         // `diffuse` (read only where they vary) and whose whole fog factors are `fog`.

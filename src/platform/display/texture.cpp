@@ -1,5 +1,6 @@
 // Textures (level chains with a cached 32-bit copy of level 0 for sampling) and vertex buffers.
 #include <algorithm>
+#include <atomic>
 
 #include "platform/display/device.h"
 #include "platform/display/pixel_formats.h"
@@ -7,8 +8,18 @@
 
 namespace display {
 
+namespace {
+
+// A generation no texture has had (never 0, which the caches take for "none").
+uint64_t freshGeneration() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 Texture::Texture(int width, int height, int levels, uint32_t usage, Format format, Pool pool)
-    : format_(format) {
+    : format_(format), generation_(freshGeneration()) {
     int w = std::max(width, 1), h = std::max(height, 1);
     if (levels <= 0) {
         levels = 1;
@@ -23,6 +34,8 @@ Texture::Texture(int width, int height, int levels, uint32_t usage, Format forma
 }
 
 Texture::~Texture() = default;
+
+void Texture::touch() { generation_ = freshGeneration(); }
 
 int Texture::getLevelDesc(int level, SurfaceDesc* desc) const {
     if (level < 0 || level >= levelCount()) return kInvalidCall;
