@@ -109,6 +109,12 @@ SHOWREEL_INLINE void stageRow(const TextureView& t, const SpanRows& rows, const 
     while (j0 < stop) {
         __m128i lo, hi;
         if (rows.byEight && j0 + 8 <= stop && Caches::eightTexelsAt(t, rows, pl, j0, lo, hi)) {
+            if (skipClear && (clearTexels(lo) & clearTexels(hi)) == 0xF && stop - j0 > 16) {
+                // Eight clear pixels: the quads that could only meet clear texels after them
+                // are passed over as the quad loop passes them.
+                j0 = Caches::passClearTexels(t, rows, pl, j0 + 4, stop) + 4;
+                continue;
+            }
             push(j0, lo);
             push(j0 + 4, hi);
             j0 += 8;
