@@ -520,9 +520,10 @@ TEST_F(FastPathTest, ScaledAdditivePicturesRedrawnShowWhatChanged) {
     // Bilinear pictures added to the target larger and smaller than their texture:
     // each span's shares are kept for the next draw of the same span, so a redraw
     // after the texels, the colour or the place changed must not add the shares of
-    // before. Frames redraw the same pictures over another background; three
-    // pictures on the same rows take turns in the room a row has. On the back
-    // buffer, which keeps no alpha, and on a target that does.
+    // before. Frames redraw the same pictures over another background, each change
+    // coming after a frame that drew the same as the one before; three pictures on
+    // the same rows take turns in the room a row has. On the back buffer, which keeps no alpha, and on a
+    // target that does.
     expectEveryPathAlike([&] {
         std::vector<uint32_t> all;
         Texture *t = makeTexture(64, 48, Format::A8R8G8B8, noise);
@@ -561,12 +562,16 @@ TEST_F(FastPathTest, ScaledAdditivePicturesRedrawnShowWhatChanged) {
         const Frame frames[] = {
             {"first", 0xFF336699u, 0x90FFFFFFu, 0.0f, false, 1},
             {"again, on another background", 0xFF102030u, 0x90FFFFFFu, 0.0f, false, 1},
-            {"new texels", 0xFF102030u, 0x90FFFFFFu, 0.0f, true, 1},
-            {"another colour", 0xFF102030u, 0x40FFC0FFu, 0.0f, false, 1},
-            {"a quarter pixel to the right", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 1},
+            {"new texels", 0xFF336699u, 0x90FFFFFFu, 0.0f, true, 1},
+            {"new texels again", 0xFF102030u, 0x90FFFFFFu, 0.0f, false, 1},
+            {"another colour", 0xFF336699u, 0x40FFC0FFu, 0.0f, false, 1},
+            {"another colour again", 0xFF102030u, 0x40FFC0FFu, 0.0f, false, 1},
+            {"a quarter pixel to the right", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 1},
+            {"a quarter pixel to the right again", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 1},
             {"three on the same rows", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 3},
             {"three again", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 3},
-            {"the first alone again", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 1},
+            {"three a third time", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 3},
+            {"the first alone again", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 1},
         };
         for (Surface *target : {backBuffer, alphaTarget}) {
             EXPECT_EQ(kOk, device->setRenderTarget(target, nullptr));
