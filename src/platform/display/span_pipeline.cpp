@@ -17,6 +17,9 @@
 //                                 1/256 texel, texture not too wide             own size
 //   additive shares               shifted texels, flat, no fog or depth,         additive picture
 //                                 an additive blend                             layers, flares
+//   kept shares                   as additive shares, but at any scale: each     additive layers
+//                                 span's shares kept by target row for the next  shown larger or
+//                                 draw of the same span                         smaller, flares
 //   ink trimming, clear runs      point-sampled row of constant t, blend by the  scroll text,
 //                                 texel's alpha, no depth write                 glyph sheets
 //   staged glyph rows             point-sampled, flat, no perspective, fog or    magnified glyphs
