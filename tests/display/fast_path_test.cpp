@@ -140,6 +140,28 @@ protected:
         device->setRenderState(RenderState::ZEnable, 0);
     }
 
+    // A 64 x 48 picture of noise bound to stage 0, its alpha from texel x diffuse
+    // (where the alpha operation multiplies), added to the target by source alpha
+    // (where blending is on), without depth;
+    // and the targets such pictures are tried on: the back buffer, which keeps no
+    // alpha, and a 128 x 128 texture that does.
+    struct PictureScene {
+        display::Texture *picture;
+        display::Surface *backBuffer, *alphaTarget;
+    };
+    PictureScene pictureScene();
+
+    // Inverts every texel of a texture's level 0.
+    void invertTexels(display::Texture *t) {
+        LockedRect locked;
+        EXPECT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
+        for (int y = 0; y < t->height(); ++y) {
+            uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + y * locked.pitch);
+            for (int x = 0; x < t->width(); ++x) row[x] = ~row[x];
+        }
+        EXPECT_EQ(kOk, t->unlockRect(0));
+    }
+
     uint32_t seed = 2463534242u;
     uint32_t clearColour = 0xFF336699u;  // of the target before each render
 };
@@ -157,6 +179,21 @@ uint32_t sparse(int x, int y) {
     const uint32_t n = noise(x, y);
     if ((x / 3 + y / 2) % 5 != 0) return n & 0x00FFFFFFu;
     return x % 7 == 0 ? (n | 0x80000000u) : (n | 0xFF000000u);
+}
+
+FastPathTest::PictureScene FastPathTest::pictureScene() {
+    PictureScene scene{makeTexture(64, 48, Format::A8R8G8B8, noise), nullptr, nullptr};
+    Texture *withAlpha = nullptr;
+    EXPECT_EQ(kOk, device->createTexture(128, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &withAlpha));
+    device->getRenderTarget(&scene.backBuffer);
+    withAlpha->getSurfaceLevel(0, &scene.alphaTarget);
+    device->setTexture(0, scene.picture);
+    device->setRenderState(RenderState::ZEnable, 0);
+    device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+    device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
+    device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    return scene;
 }
 
 // A glyph cell: clear rows above and below, clear margins left and right, and
@@ -454,18 +491,9 @@ TEST_F(FastPathTest, PictureAtItsOwnSizeShowsTexelsWrittenAfterADraw) {
     // target that does.
     expectEveryPathAlike([&] {
         std::vector<uint32_t> all;
-        Texture *t = makeTexture(64, 48, Format::A8R8G8B8, noise);
-        Texture *withAlpha = nullptr;
-        EXPECT_EQ(kOk, device->createTexture(128, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &withAlpha));
-        Surface *backBuffer = nullptr, *alphaTarget = nullptr;
-        device->getRenderTarget(&backBuffer);
-        withAlpha->getSurfaceLevel(0, &alphaTarget);
-        device->setTexture(0, t);
-        device->setRenderState(RenderState::ZEnable, 0);
-        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
-        device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-        device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+        const PictureScene scene = pictureScene();
+        Texture *t = scene.picture;
+        Surface *backBuffer = scene.backBuffer, *alphaTarget = scene.alphaTarget;
         struct Look {
             bool additive;
             uint32_t diffuse;
@@ -490,15 +518,7 @@ TEST_F(FastPathTest, PictureAtItsOwnSizeShowsTexelsWrittenAfterADraw) {
                         0, TextureStageState::AlphaOp,
                         static_cast<uint32_t>(look.additive ? TextureOp::Modulate : TextureOp::SelectArg1));
                     diffuse = look.diffuse;
-                    if (change) {
-                        LockedRect locked;
-                        EXPECT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
-                        for (int y = 0; y < 48; ++y) {
-                            uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + y * locked.pitch);
-                            for (int x = 0; x < 64; ++x) row[x] = ~row[x];
-                        }
-                        EXPECT_EQ(kOk, t->unlockRect(0));
-                    }
+                    if (change) invertTexels(t);
                     // The change comes between two draws at the same offset.
                     const float shifts[2][2] = {{0.0f, 0.5f}, {0.5f, 0.0f}};
                     for (float shift : shifts[change]) {
@@ -522,35 +542,16 @@ TEST_F(FastPathTest, ScaledAdditivePicturesRedrawnShowWhatChanged) {
     // after the texels, the colour or the place changed must not add the shares of
     // before. Frames redraw the same pictures over another background, each change
     // coming after a frame that drew the same as the one before; three pictures on
-    // the same rows take turns in the room a row has. On the back buffer, which keeps no alpha, and on a
-    // target that does.
+    // the same rows take turns in the room a row has. On the back buffer, which
+    // keeps no alpha, and on a target that does.
     expectEveryPathAlike([&] {
         std::vector<uint32_t> all;
-        Texture *t = makeTexture(64, 48, Format::A8R8G8B8, noise);
-        Texture *withAlpha = nullptr;
-        EXPECT_EQ(kOk, device->createTexture(128, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, &withAlpha));
-        Surface *backBuffer = nullptr, *alphaTarget = nullptr;
-        device->getRenderTarget(&backBuffer);
-        withAlpha->getSurfaceLevel(0, &alphaTarget);
-        device->setTexture(0, t);
+        const PictureScene scene = pictureScene();
+        Surface *backBuffer = scene.backBuffer, *alphaTarget = scene.alphaTarget;
         for (auto stage : {TextureStageState::MinFilter, TextureStageState::MagFilter})
             device->setTextureStageState(0, stage, static_cast<uint32_t>(TextureFilter::Linear));
-        device->setRenderState(RenderState::ZEnable, 0);
         device->setRenderState(RenderState::AlphaBlendEnable, 1);
-        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::One));
         device->setTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(TextureOp::Modulate));
-        device->setTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-        device->setTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
-        const auto invertTexels = [&] {
-            LockedRect locked;
-            EXPECT_EQ(kOk, t->lockRect(0, &locked, nullptr, 0));
-            for (int y = 0; y < 48; ++y) {
-                uint32_t *row = reinterpret_cast<uint32_t *>(static_cast<uint8_t *>(locked.bits) + y * locked.pitch);
-                for (int x = 0; x < 64; ++x) row[x] = ~row[x];
-            }
-            EXPECT_EQ(kOk, t->unlockRect(0));
-        };
         struct Frame {
             const char *name;
             uint32_t background;
@@ -577,7 +578,7 @@ TEST_F(FastPathTest, ScaledAdditivePicturesRedrawnShowWhatChanged) {
             EXPECT_EQ(kOk, device->setRenderTarget(target, nullptr));
             for (const Frame &f : frames) {
                 SCOPED_TRACE(::testing::Message() << (target == backBuffer ? "back buffer" : "target with alpha") << ", " << f.name);
-                if (f.newTexels) invertTexels();
+                if (f.newTexels) invertTexels(scene.picture);
                 clearColour = target == backBuffer ? f.background : (f.background & 0x00FFFFFFu) | 0x40000000u;
                 std::vector<Vtx> pictures = quad(3.0f + f.shift, 5.0f, 113.0f + f.shift, 95.0f, f.diffuse);
                 if (f.pictures == 3) {
