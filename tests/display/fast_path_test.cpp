@@ -556,23 +556,25 @@ TEST_F(FastPathTest, ScaledAdditivePicturesRedrawnShowWhatChanged) {
             const char *name;
             uint32_t background;
             uint32_t diffuse;
-            float shift;        // of the first picture, in pixels
-            bool newTexels;     // inverted before the frame
-            int pictures;       // 1: magnified; 3: magnified, minified, magnified elsewhere
+            float shiftX, shiftY;  // of the first picture, in pixels
+            bool newTexels;        // inverted before the frame
+            int pictures;          // 1: magnified; 3: magnified, minified, magnified elsewhere
         };
         const Frame frames[] = {
-            {"first", 0xFF336699u, 0x90FFFFFFu, 0.0f, false, 1},
-            {"again, on another background", 0xFF102030u, 0x90FFFFFFu, 0.0f, false, 1},
-            {"new texels", 0xFF336699u, 0x90FFFFFFu, 0.0f, true, 1},
-            {"new texels again", 0xFF102030u, 0x90FFFFFFu, 0.0f, false, 1},
-            {"another colour", 0xFF336699u, 0x40FFC0FFu, 0.0f, false, 1},
-            {"another colour again", 0xFF102030u, 0x40FFC0FFu, 0.0f, false, 1},
-            {"a quarter pixel to the right", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 1},
-            {"a quarter pixel to the right again", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 1},
-            {"three on the same rows", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 3},
-            {"three again", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 3},
-            {"three a third time", 0xFF336699u, 0x40FFC0FFu, 0.25f, false, 3},
-            {"the first alone again", 0xFF102030u, 0x40FFC0FFu, 0.25f, false, 1},
+            {"first", 0xFF336699u, 0x90FFFFFFu, 0.0f, 0.0f, false, 1},
+            {"again, on another background", 0xFF102030u, 0x90FFFFFFu, 0.0f, 0.0f, false, 1},
+            {"new texels", 0xFF336699u, 0x90FFFFFFu, 0.0f, 0.0f, true, 1},
+            {"new texels again", 0xFF102030u, 0x90FFFFFFu, 0.0f, 0.0f, false, 1},
+            {"another colour", 0xFF336699u, 0x40FFC0FFu, 0.0f, 0.0f, false, 1},
+            {"another colour again", 0xFF102030u, 0x40FFC0FFu, 0.0f, 0.0f, false, 1},
+            {"a quarter pixel to the right", 0xFF336699u, 0x40FFC0FFu, 0.25f, 0.0f, false, 1},
+            {"a quarter pixel to the right again", 0xFF102030u, 0x40FFC0FFu, 0.25f, 0.0f, false, 1},
+            {"a quarter pixel down", 0xFF336699u, 0x40FFC0FFu, 0.25f, 0.25f, false, 1},
+            {"a quarter pixel down again", 0xFF102030u, 0x40FFC0FFu, 0.25f, 0.25f, false, 1},
+            {"three on the same rows", 0xFF336699u, 0x40FFC0FFu, 0.25f, 0.25f, false, 3},
+            {"three again", 0xFF102030u, 0x40FFC0FFu, 0.25f, 0.25f, false, 3},
+            {"three a third time", 0xFF336699u, 0x40FFC0FFu, 0.25f, 0.25f, false, 3},
+            {"the first alone again", 0xFF102030u, 0x40FFC0FFu, 0.25f, 0.25f, false, 1},
         };
         for (Surface *target : {backBuffer, alphaTarget}) {
             EXPECT_EQ(kOk, device->setRenderTarget(target, nullptr));
@@ -580,7 +582,7 @@ TEST_F(FastPathTest, ScaledAdditivePicturesRedrawnShowWhatChanged) {
                 SCOPED_TRACE(::testing::Message() << (target == backBuffer ? "back buffer" : "target with alpha") << ", " << f.name);
                 if (f.newTexels) invertTexels(scene.picture);
                 clearColour = target == backBuffer ? f.background : (f.background & 0x00FFFFFFu) | 0x40000000u;
-                std::vector<Vtx> pictures = quad(3.0f + f.shift, 5.0f, 113.0f + f.shift, 95.0f, f.diffuse);
+                std::vector<Vtx> pictures = quad(3.0f + f.shiftX, 5.0f + f.shiftY, 113.0f + f.shiftX, 95.0f + f.shiftY, f.diffuse);
                 if (f.pictures == 3) {
                     for (const Vtx &v : quad(20.0f, 10.0f, 58.0f, 38.0f, f.diffuse)) pictures.push_back(v);
                     for (const Vtx &v : quad(7.5f, 30.0f, 107.5f, 99.0f, f.diffuse)) pictures.push_back(v);
