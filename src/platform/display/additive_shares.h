@@ -86,7 +86,8 @@ struct AdditiveShares {
                                 std::bit_cast<uint32_t>(pl.sStep),
                                 rules::texelCoordinate(pl.t),
                                 lanes,
-                                (t.clampU ? 1u : 0u) | (t.clampV ? 2u : 0u) | (states.skipClear ? 4u : 0u)};
+                                (t.clampU ? KeptShareKey::kClampU : 0u) | (t.clampV ? KeptShareKey::kClampV : 0u) |
+                                    (states.skipClear ? KeptShareKey::kSkipClear : 0u)};
         if (const uint32_t* found = t.keptShares->find(y, kept)) return found;
         uint32_t* out = t.keptShares->keep(y, kept);
         if (!rows.mixed) Caches::mixColumnsOf(t, pl, lanes, rows);

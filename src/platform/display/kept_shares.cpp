@@ -12,7 +12,7 @@ const uint32_t* KeptShares::find(int y, const KeptShareKey& key) {
     Row& row = rows_[static_cast<size_t>(y)];
     for (int i = 0; i < kWays; ++i) {
         Entry& e = row.entries[i];
-        if (e.key.lanes == 0 || !(e.key == key)) continue;
+        if (!(e.key == key)) continue;  // an empty entry matches no span: spans have lanes
         e.found = true;
         row.last = i;
         return e.shares.data();
@@ -22,10 +22,8 @@ const uint32_t* KeptShares::find(int y, const KeptShareKey& key) {
 
 uint32_t* KeptShares::keep(int y, const KeptShareKey& key) {
     Row& row = rows_[static_cast<size_t>(y)];
-    // An empty entry, or one never found again, comes first; of two alike, the older.
+    // An entry never found again (empty ones never were) comes first; of two alike, the older.
     int chosen = -1;
-    for (int i = 0; i < kWays && chosen < 0; ++i)
-        if (row.entries[i].key.lanes == 0) chosen = i;
     for (int step = 1; step <= kWays && chosen < 0; ++step) {
         const int i = (row.last + step) % kWays;
         if (!row.entries[i].found) chosen = i;

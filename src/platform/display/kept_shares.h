@@ -14,11 +14,14 @@ namespace display {
 
 // Everything a span's shares depend on.
 struct KeptShareKey {
+    // The bits of `flags`.
+    static constexpr uint32_t kClampU = 1, kClampV = 2, kSkipClear = 4;
+
     uint64_t generation = 0;  // the texels' (never reused, by any texture)
     uint64_t states = 0;      // the draw's colour, stage sources, blend and write mask
     uint32_t s = 0, sStep = 0;  // the span's s plane, as the bits of its floats
     int32_t t = 0;            // the span's t, in 1/256 texel units
-    int32_t lanes = 0;        // shares kept: the span's quads, four to a quad
+    int32_t lanes = 0;        // shares kept: the span's quads, four to a quad (0 in an empty entry)
     uint32_t flags = 0;       // addressing, and whether clear texels write nothing
     bool operator==(const KeptShareKey&) const = default;
 };

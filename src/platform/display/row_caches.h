@@ -58,7 +58,7 @@ template <TexMode Tex, bool Persp>
 struct RowCaches {
     // `lanes` is how many pixels the quad loop fetches for (a multiple of four). Bilinear rows
     // have their columns mixed down unless `mix` is false (mixColumnsOf then does it when needed).
-    SHOWREEL_INLINE static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes, bool mix = true) {
+    SHOWREEL_INLINE static SpanRows spanRows(const TextureView& t, const SpanPlanes& pl, int lanes, bool mix) {
         // With perspective, t is never constant along a row: nothing to work out.
         if constexpr (Tex == TexMode::None || Persp) return SpanRows{};
         if (pl.tStep != 0.0f && !sameRowsAlong(pl, lanes)) return SpanRows{};
