@@ -45,18 +45,21 @@ struct EightPixels {
         return _mm256_movemask_ps(valid);
     }
 
-    // StageLanes::quadDiffuse for the two quads from fj's first pixel on.
+    // StageLanes::quadDiffuse for the two quads from fj's first pixel on, two pixels' four
+    // channels to a register, so that they need no turning from channels into pixels.
     SHOWREEL_INLINE static void diffuseEight(const QuadSpan& q, __m256 fj, __m256 inv, Lanes (&out)[2]) {
-        __m128i lo[4], hi[4];
-        for (int c = 0; c < 4; ++c) {
-            __m256 v = _mm256_add_ps(_mm256_set1_ps(q.base[c]), _mm256_mul_ps(_mm256_set1_ps(q.step[c]), fj));
-            if constexpr (Persp) v = _mm256_mul_ps(v, inv);
-            const __m256i whole = wholeStepsEight(v);
-            lo[c] = lowHalf(whole);
-            hi[c] = highHalf(whole);
+        const __m256 base = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.base));
+        const __m256 step = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(q.step));
+        const auto twoPixels = [&](int k) SHOWREEL_INLINE_LAMBDA {
+            const __m256i lanes = _mm256_set_epi32(k + 1, k + 1, k + 1, k + 1, k, k, k, k);
+            __m256 v = _mm256_add_ps(base, _mm256_mul_ps(step, _mm256_permutevar8x32_ps(fj, lanes)));
+            if constexpr (Persp) v = _mm256_mul_ps(v, _mm256_permutevar8x32_ps(inv, lanes));
+            return wholeStepsEight(v);
+        };
+        for (int h = 0; h < 2; ++h) {
+            // Pixels 0, 2 | 1, 3 after the pack; put in order.
+            out[h] = {_mm256_permute4x64_epi64(_mm256_packs_epi32(twoPixels(4 * h), twoPixels(4 * h + 2)), _MM_SHUFFLE(3, 1, 2, 0))};
         }
-        out[0] = channelsToPixels(lo);
-        out[1] = channelsToPixels(hi);
     }
 
     // The eight pixels from j0 on, leaving those past the span's end as they are.

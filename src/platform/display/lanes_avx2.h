@@ -86,25 +86,27 @@ SHOWREEL_INLINE __m256i mixLanes(__m256i a, __m256i b, __m256i w) {
 }
 
 // The bilinear quad of four pixels whose texel pairs (left and right texel, 64 bits) in the
-// upper row are top[0..3] and in the lower row bottom[0..3]. `wy` holds each pixel's vertical
-// weight in both 16-bit halves of its 32-bit lane, `wx` its horizontal weight the same way;
-// `first` is the four pixels' first lane in them. Down each column first, then across,
-// truncating after each step: bilinearQuad's values, bit for bit.
-SHOWREEL_INLINE Lanes mixPairsOfFour(const __m128i (&top)[4], const __m128i (&bottom)[4], __m256i wy, __m256i wx,
-                                                   int first) {
+// upper row are top01 (pixels 0 and 1) and top23, in the lower row bottom01 and bottom23. `wy`
+// holds each pixel's vertical weight in both 16-bit halves of its 32-bit lane, `wx` its
+// horizontal weight the same way; `first` is the four pixels' first lane in them. Down each
+// column first, then across, truncating after each step: bilinearQuad's values, bit for bit.
+SHOWREEL_INLINE Lanes mixPairsOfFour(__m128i top01, __m128i top23, __m128i bottom01, __m128i bottom23, __m256i wy, __m256i wx,
+                                     int first) {
     const __m256i f = _mm256_set1_epi32(first);
     // Pixels 0-1 and 2-3: each 128-bit half holds one pixel's left and right texel.
-    const __m256i top01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(top[0], top[1]));
-    const __m256i top23 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(top[2], top[3]));
-    const __m256i bottom01 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(bottom[0], bottom[1]));
-    const __m256i bottom23 = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(bottom[2], bottom[3]));
     const __m256i wy01 = _mm256_permutevar8x32_epi32(wy, _mm256_add_epi32(f, _mm256_set_epi32(1, 1, 1, 1, 0, 0, 0, 0)));
     const __m256i wy23 = _mm256_permutevar8x32_epi32(wy, _mm256_add_epi32(f, _mm256_set_epi32(3, 3, 3, 3, 2, 2, 2, 2)));
-    const __m256i down01 = mixLanes(top01, bottom01, wy01), down23 = mixLanes(top23, bottom23, wy23);
+    const __m256i down01 = mixLanes(_mm256_cvtepu8_epi16(top01), _mm256_cvtepu8_epi16(bottom01), wy01);
+    const __m256i down23 = mixLanes(_mm256_cvtepu8_epi16(top23), _mm256_cvtepu8_epi16(bottom23), wy23);
     // Left and right columns of pixels 0, 2 | 1, 3; mixed across, then put in order.
     const __m256i left = _mm256_unpacklo_epi64(down01, down23), right = _mm256_unpackhi_epi64(down01, down23);
     const __m256i wx0213 = _mm256_permutevar8x32_epi32(wx, _mm256_add_epi32(f, _mm256_set_epi32(3, 3, 1, 1, 2, 2, 0, 0)));
     return {_mm256_permute4x64_epi64(mixLanes(left, right, wx0213), _MM_SHUFFLE(3, 1, 2, 0))};
+}
+
+// The 64-bit texel pairs at a and b, a's in the low half.
+SHOWREEL_INLINE __m128i twoPairs(const uint32_t* a, const uint32_t* b) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a))), reinterpret_cast<const double*>(b)));
 }
 
 // bilinearQuad for eight pixels at s, t in 1/256 texel units: pixels 0-3 in out[0], 4-7 in out[1].
@@ -135,14 +137,14 @@ SHOWREEL_INLINE void bilinearEight(const TextureView& t, __m256i fs, __m256i ft,
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
     const __m256i wx = _mm256_and_si256(sx, low8), wy = _mm256_and_si256(sy, low8);
     const __m256i wxPairs = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)), wyPairs = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    const int width = t.width;
     for (int h = 0; h < 2; ++h) {
-        __m128i top[4], bottom[4];
-        for (int k = 0; k < 4; ++k) {
-            const uint32_t* p = t.texels + at[4 * h + k];
-            top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-            bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + t.width));
-        }
-        out[h] = mixPairsOfFour(top, bottom, wyPairs, wxPairs, 4 * h);
+        const uint32_t* p0 = t.texels + at[4 * h];
+        const uint32_t* p1 = t.texels + at[4 * h + 1];
+        const uint32_t* p2 = t.texels + at[4 * h + 2];
+        const uint32_t* p3 = t.texels + at[4 * h + 3];
+        out[h] = mixPairsOfFour(twoPairs(p0, p1), twoPairs(p2, p3), twoPairs(p0 + width, p1 + width), twoPairs(p2 + width, p3 + width),
+                                wyPairs, wxPairs, 4 * h);
     }
 }
 

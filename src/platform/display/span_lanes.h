@@ -20,10 +20,18 @@
 namespace display {
 inline namespace SHOWREEL_SPAN_ISA {
 
-// Four 32-bit weights (one per pixel) in all four lanes of their pixel.
+// Four 32-bit weights (one per pixel, 0..255) in all four lanes of their pixel.
 SHOWREEL_INLINE Lanes spreadPixelWeights(__m128i w32) {
+#if defined(SHOWREEL_LANES_AVX2)
+    // Each weight's low byte into its pixel's four lanes: pixels 0-1 from the low half of the
+    // register, 2-3 from the high half, the lanes' high bytes zero.
+    const __m256i pick = _mm256_setr_epi8(0, -1, 0, -1, 0, -1, 0, -1, 4, -1, 4, -1, 4, -1, 4, -1,  //
+                                          8, -1, 8, -1, 8, -1, 8, -1, 12, -1, 12, -1, 12, -1, 12, -1);
+    return {_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(w32), pick)};
+#else
     const Quad16 q = spreadWeights(w32);
     return lanesOf(q.lo, q.hi);
+#endif
 }
 
 // round(t / 255) for t in 0..65025, from t + 128 (the half already added).
