@@ -81,13 +81,40 @@ SHOWREEL_INLINE Quad16 mixTexelPairs(const __m128i (&top)[4], const __m128i (&bo
                   mix16(mix16(tl23, bl23, wyHi), mix16(tr23, br23, wyHi), wx.hi)};
 }
 
+// addressLane on four lanes, for clamping or wrapping by mask (not by modulo).
+SHOWREEL_INLINE __m128i addressLanes(__m128i k, int size, int wrapMask, bool clamp) {
+    if (!clamp) return _mm_and_si128(k, _mm_set1_epi32(wrapMask));
+    const __m128i last = _mm_set1_epi32(size - 1);
+    k = _mm_andnot_si128(_mm_cmplt_epi32(k, _mm_setzero_si128()), k);
+    const __m128i over = _mm_cmpgt_epi32(k, last);
+    return _mm_or_si128(_mm_andnot_si128(over, k), _mm_and_si128(over, last));
+}
+
 // bilinearQuad's lanes whose texels need addressing (a column or row past an edge): each
 // texel index wrapped or clamped on its own. Kept out of line, away from the common path.
 [[gnu::noinline]] inline Quad16 bilinearQuadAddressed(const TextureView& t, __m128i x0, __m128i y0, Quad16 wy, Quad16 wx) {
+    __m128i top[4], bottom[4];
+    if ((t.clampU || t.wrapMaskU >= 0) && (t.clampV || t.wrapMaskV >= 0)) {
+        // Every column and row addressed four lanes at once, then each texel read on its own.
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i xa = addressLanes(x0, t.width, t.wrapMaskU, t.clampU);
+        const __m128i xb = addressLanes(_mm_add_epi32(x0, one), t.width, t.wrapMaskU, t.clampU);
+        const __m128i ya = addressLanes(y0, t.height, t.wrapMaskV, t.clampV);
+        const __m128i yb = addressLanes(_mm_add_epi32(y0, one), t.height, t.wrapMaskV, t.clampV);
+        alignas(16) int aa[4], ab[4], ba[4], bb[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(aa), texelIndex(t, xa, ya));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ab), texelIndex(t, xb, ya));
+        _mm_store_si128(reinterpret_cast<__m128i*>(ba), texelIndex(t, xa, yb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(bb), texelIndex(t, xb, yb));
+        for (int k = 0; k < 4; ++k) {
+            top[k] = texelPair(t.texels[aa[k]], t.texels[ab[k]]);
+            bottom[k] = texelPair(t.texels[ba[k]], t.texels[bb[k]]);
+        }
+        return mixTexelPairs(top, bottom, wy.lo, wy.hi, wx);
+    }
     alignas(16) int xs[4], ys[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
     _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
-    __m128i top[4], bottom[4];
     for (int k = 0; k < 4; ++k) {
         const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
         const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
