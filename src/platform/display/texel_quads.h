@@ -93,35 +93,38 @@ SHOWREEL_INLINE __m128i addressLanes(__m128i k, int size, int wrapMask, bool cla
 // bilinearQuad's lanes whose texels need addressing (a column or row past an edge): each
 // texel index wrapped or clamped on its own. Kept out of line, away from the common path.
 [[gnu::noinline]] inline Quad16 bilinearQuadAddressed(const TextureView& t, __m128i x0, __m128i y0, Quad16 wy, Quad16 wx) {
-    __m128i top[4], bottom[4];
+    // Each lane's texel index in the upper (a) and lower (b) row, left (a) and right (b) column.
+    alignas(16) int aa[4], ab[4], ba[4], bb[4];
     if ((t.clampU || t.wrapMaskU >= 0) && (t.clampV || t.wrapMaskV >= 0)) {
-        // Every column and row addressed four lanes at once, then each texel read on its own.
+        // Every column and row addressed four lanes at once.
         const __m128i one = _mm_set1_epi32(1);
         const __m128i xa = addressLanes(x0, t.width, t.wrapMaskU, t.clampU);
         const __m128i xb = addressLanes(_mm_add_epi32(x0, one), t.width, t.wrapMaskU, t.clampU);
         const __m128i ya = addressLanes(y0, t.height, t.wrapMaskV, t.clampV);
         const __m128i yb = addressLanes(_mm_add_epi32(y0, one), t.height, t.wrapMaskV, t.clampV);
-        alignas(16) int aa[4], ab[4], ba[4], bb[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(aa), texelIndex(t, xa, ya));
         _mm_store_si128(reinterpret_cast<__m128i*>(ab), texelIndex(t, xb, ya));
         _mm_store_si128(reinterpret_cast<__m128i*>(ba), texelIndex(t, xa, yb));
         _mm_store_si128(reinterpret_cast<__m128i*>(bb), texelIndex(t, xb, yb));
+    } else {
+        alignas(16) int xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
         for (int k = 0; k < 4; ++k) {
-            top[k] = texelPair(t.texels[aa[k]], t.texels[ab[k]]);
-            bottom[k] = texelPair(t.texels[ba[k]], t.texels[bb[k]]);
+            const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
+            const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
+            const int rowA = addressLane(ys[k], t.height, t.wrapMaskV, t.clampV) * t.width;
+            const int rowB = addressLane(ys[k] + 1, t.height, t.wrapMaskV, t.clampV) * t.width;
+            aa[k] = rowA + xa;
+            ab[k] = rowA + xb;
+            ba[k] = rowB + xa;
+            bb[k] = rowB + xb;
         }
-        return mixTexelPairs(top, bottom, wy.lo, wy.hi, wx);
     }
-    alignas(16) int xs[4], ys[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(xs), x0);
-    _mm_store_si128(reinterpret_cast<__m128i*>(ys), y0);
+    __m128i top[4], bottom[4];
     for (int k = 0; k < 4; ++k) {
-        const int xa = addressLane(xs[k], t.width, t.wrapMaskU, t.clampU);
-        const int xb = addressLane(xs[k] + 1, t.width, t.wrapMaskU, t.clampU);
-        const uint32_t* rowA = t.texels + addressLane(ys[k], t.height, t.wrapMaskV, t.clampV) * t.width;
-        const uint32_t* rowB = t.texels + addressLane(ys[k] + 1, t.height, t.wrapMaskV, t.clampV) * t.width;
-        top[k] = texelPair(rowA[xa], rowA[xb]);
-        bottom[k] = texelPair(rowB[xa], rowB[xb]);
+        top[k] = texelPair(t.texels[aa[k]], t.texels[ab[k]]);
+        bottom[k] = texelPair(t.texels[ba[k]], t.texels[bb[k]]);
     }
     return mixTexelPairs(top, bottom, wy.lo, wy.hi, wx);
 }
