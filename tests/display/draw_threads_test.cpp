@@ -14,56 +14,49 @@ using namespace display;
 
 namespace {
 
-TEST(DrawWorkers, RunEveryTaskOnceOnThePoolsThreads) {
-    const struct {
-        int threads, tasks;
-    } cases[] = {{1, 0}, {1, 5}, {2, 1}, {2, 64}, {3, 100}, {8, 7}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.threads << " threads, " << c.tasks << " tasks");
-        DrawWorkers workers(c.threads);
-        EXPECT_EQ(workers.threads(), c.threads);
-        for (int job = 0; job < 3; ++job) {  // the pool serves job after job
-            std::vector<std::atomic<int>> runs(static_cast<size_t>(c.tasks));
-            std::atomic<bool> threadInRange{true};
-            workers.run(c.tasks, [&](int index, int thread) {
-                runs[static_cast<size_t>(index)].fetch_add(1);
-                if (thread < 0 || thread >= c.threads) threadInRange = false;
-            });
-            for (int i = 0; i < c.tasks; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "task " << i;
-            EXPECT_TRUE(threadInRange.load());
+// Work handed to the pool in rounds: after each wake() the pool's threads take every task of
+// the round, each once, on threads 1 .. threads - 1. Between rounds the threads run out of
+// work and (after the pause) sleep, so each round also wakes them.
+TEST(DrawWorkers, ThePoolsThreadsDoWhatIsThereAfterEveryWake) {
+    for (const int threads : {2, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        constexpr int kTasks = 64;
+        std::vector<std::atomic<int>> runs(kTasks);
+        std::atomic<int> next{kTasks}, last{kTasks};  // tasks [next, last) are there to take
+        std::atomic<bool> threadInRange{true};
+        DrawWorkers workers(threads, [&](int thread) {
+            if (thread < 1 || thread >= threads) threadInRange = false;
+            int task = next.load();
+            do {
+                if (task >= last.load()) return false;
+            } while (!next.compare_exchange_weak(task, task + 1));
+            runs[static_cast<size_t>(task % kTasks)].fetch_add(1);
+            return true;
+        });
+        EXPECT_EQ(workers.threads(), threads);
+        for (int round = 1; round <= 3; ++round) {
+            if (round > 1) std::this_thread::sleep_for(std::chrono::milliseconds(round == 2 ? 0 : 20));
+            last.fetch_add(kTasks);
+            workers.wake();
+            for (int wait = 0; wait < 10000 && next.load() < last.load(); ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int i = 0; i < kTasks; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), round) << "task " << i;
         }
+        EXPECT_TRUE(threadInRange.load());
     }
 }
 
-// A started job goes on on the pool's threads while the caller does other work; join() does
-// what is left. Without a pool, join() does it all on the caller's thread.
-TEST(DrawWorkers, AStartedJobRunsWhileTheCallerGoesOnAndJoinFinishesIt) {
-    for (const int threads : {1, 2, 3}) {
-        SCOPED_TRACE(::testing::Message() << threads << " threads");
-        DrawWorkers workers(threads);
-        for (int job = 0; job < 3; ++job) {
-            std::vector<std::atomic<int>> runs(40);
-            std::atomic<int> onCaller{0};
-            workers.start(40, [&](int index, int thread) {
-                runs[static_cast<size_t>(index)].fetch_add(1);
-                if (thread == 0) onCaller.fetch_add(1);
-            });
-            if (threads > 1) {
-                // The pool's threads take every task while the caller only waits.
-                for (int wait = 0; wait < 10000 && !workers.idle(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                EXPECT_TRUE(workers.idle());
-                EXPECT_EQ(onCaller.load(), 0);
-            } else {
-                EXPECT_FALSE(workers.idle());
-            }
-            workers.join();
-            EXPECT_TRUE(workers.idle());
-            for (int i = 0; i < 40; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)].load(), 1) << "task " << i;
-            if (threads == 1) {
-                EXPECT_EQ(onCaller.load(), 40);
-            }
-        }
-    }
+// A pool of one thread in all has no threads of its own: its work function is never called.
+TEST(DrawWorkers, OneThreadInAllLeavesTheWorkToTheCaller) {
+    std::atomic<int> calls{0};
+    DrawWorkers workers(1, [&](int) {
+        ++calls;
+        return false;
+    });
+    workers.wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(workers.threads(), 1);
+    EXPECT_EQ(calls.load(), 0);
 }
 
 // One drawing and its read-back, run on one thread and on three threads in narrow bands.
@@ -163,6 +156,30 @@ TEST_F(ReadBackTest, BlendedDrawsInManyBatchesKeepTheirOrder) {
     });
     // The last draws show, blended over the ones before.
     EXPECT_NE(out[10 * 23 + 5], 0u);
+}
+
+// Thousands of small blended draws over the whole target, so quick to draw that the pool's
+// threads ask for the next batch after a few: far more batches than the queue keeps at once
+// go by while the bands of the recording thread wait for it, and each still draws in order.
+TEST_F(ReadBackTest, SmallDrawsInThousandsOfBatchesKeepTheirOrder) {
+    onBothThreadCounts([&] {
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setTexture(0, nullptr);
+        device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        device->setRenderState(RenderState::AlphaBlendEnable, 1);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+        for (int i = 0; i < 6000; ++i) {
+            const uint32_t colour = 0x80000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+            const float x = static_cast<float>((i * 37) % 620), y = static_cast<float>((i * 53) % 460);
+            drawTriangles(quad(x, y, x + 20, y + 20, colour));
+        }
+        device->setRenderState(RenderState::AlphaBlendEnable, 0);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 480; y += 3)
+            for (int x = 0; x < 640; x += 7) pixels.push_back(pixel(x, y));
+        return pixels;
+    });
 }
 
 // A texture drawn into and then drawn with, twice over, with nothing read back in between:

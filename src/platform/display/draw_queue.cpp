@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
+#include <thread>
+
+#include <immintrin.h>
 
 #include "platform/display/shifted_texels.h"
 
@@ -10,22 +14,20 @@ namespace display {
 
 namespace {
 
-// A batch holding this many vertices is drawn before it takes more (about 11 MB).
+// A batch holding this many vertices is handed over before it takes more (about 11 MB).
 constexpr size_t kMostQueuedVertices = size_t{1} << 18;
 
-// A batch of this many items or vertices is worth starting while the next is recorded, when
-// the threads are free: fewer would cost more in starts and waits than the threads save.
+// A batch of this many items or vertices is worth handing over while the next is recorded,
+// when a thread has nothing to do: fewer would cost more in hand-overs than the threads save.
 constexpr size_t kBatchItems = 4;
 constexpr size_t kBatchVertices = 384;
 
-// Rows of the next band, `rows` rows from its top to the batch's end, when the device chooses:
-// half a thread's share of what is left, so that bands shrink towards the end and the threads
-// finish at about the same time, within limits: at least 8 rows, so that a triangle is not set
-// up again for many bands, and at most 128 (taller bands than 64 measured faster at 640 x 480
-// and 1440 x 1080, and no slower at 2880 x 2160).
-int chosenBandRows(int rows, int threads) {
-    constexpr int kFewest = 8, kMost = 128;
-    return std::clamp(rows / (2 * threads), kFewest, kMost);
+// Rows of a band of a target `height` rows tall, when the device chooses: eight bands a
+// thread, so that bands can go from a thread with more work to one with less, within limits:
+// at least 8 rows, so that a triangle is not set up again for many bands, and at most 64.
+int chosenBandRows(int height, int threads) {
+    constexpr int kFewest = 8, kMost = 64;
+    return std::clamp(height / (8 * threads), kFewest, kMost);
 }
 
 Rect intersection(const Rect& a, int top, int bottom) {
@@ -38,8 +40,29 @@ void Surface::waitForDraws() const {
     if (queue_) queue_->finish();
 }
 
-DrawQueue::DrawQueue(int threads, int bandRows)
-    : workers_(threads), bandRows_(bandRows), counts_(static_cast<size_t>(threads)) {}
+DrawQueue::DrawQueue(int threads, int bandRows, int height) {
+    const int rows = bandRows > 0 ? bandRows : chosenBandRows(height, threads);
+    bandCount_ = std::max(1, (std::max(height, 1) + rows - 1) / rows);
+    bands_ = std::make_unique<Band[]>(static_cast<size_t>(bandCount_));
+    for (int b = 0; b < bandCount_; ++b) {
+        Band& band = bands_[static_cast<size_t>(b)];
+        // The first and the last band reach past the target, for taller ones.
+        band.top = b == 0 ? std::numeric_limits<int>::min() : b * rows;
+        band.bottom = b == bandCount_ - 1 ? std::numeric_limits<int>::max() : (b + 1) * rows;
+        // Each thread starts with an even share of the bands, the caller's first.
+        band.owner.store(static_cast<int>(static_cast<int64_t>(b) * threads / bandCount_), std::memory_order_relaxed);
+    }
+    counts_ = std::make_unique<Count[]>(static_cast<size_t>(threads));
+    workers_ = std::make_unique<DrawWorkers>(threads, [this](int thread) {
+        return drawSomeBand(thread, finishing_.load(std::memory_order_acquire));
+    });
+    early_ = workers_->eachHasAProcessor();
+}
+
+DrawQueue::~DrawQueue() {
+    drawPublished();
+    workers_.reset();
+}
 
 void DrawQueue::Batch::clear() {
     items.clear();
@@ -48,7 +71,7 @@ void DrawQueue::Batch::clear() {
 }
 
 RasterVertex* DrawQueue::reserveVertices(size_t count) {
-    if (recording_.vertexCount + count > kMostQueuedVertices && !recording_.items.empty()) startRecorded();
+    if (recording_.vertexCount + count > kMostQueuedVertices && !recording_.items.empty()) publish();
     Batch& b = recording_;
     reserved_ = b.vertexCount;
     b.vertexCount += count;
@@ -114,12 +137,12 @@ void DrawQueue::push(const Item& item) {
     b.rowsTop = b.items.empty() ? item.top : std::min(b.rowsTop, item.top);
     b.rowsBottom = b.items.empty() ? item.bottom : std::max(b.rowsBottom, item.bottom);
     b.items.push_back(item);
-    // A batch is drawn while the next is recorded once it holds enough work to be worth a
-    // start (a clear is: it fills every pixel of its area), and the threads have finished the
-    // one before. With more threads than processors, the threads that would draw it take
-    // processor time from the one that records: everything waits for the first read-back.
+    // A batch is handed over while the next is recorded once it holds enough work to be worth
+    // it (a clear is: it fills every pixel of its area) and a thread has nothing to do. With
+    // more threads than processors, the threads that would draw it take processor time from
+    // the one that records: everything waits for the first read-back.
     const bool worthDrawing = item.clear || b.items.size() >= kBatchItems || b.vertexCount >= kBatchVertices;
-    if (worthDrawing && workers_.eachHasAProcessor() && (!drawing_ || workers_.idle()) && !finishing_) startRecorded();
+    if (worthDrawing && early_ && !inFinish_ && workers_->anyIdle()) publish();
 }
 
 uint64_t DrawQueue::Batch::drawRows(int top, int bottom, int thread) const {
@@ -141,48 +164,103 @@ uint64_t DrawQueue::Batch::drawRows(int top, int bottom, int thread) const {
     return covered;
 }
 
-void DrawQueue::joinDrawing() {
-    if (!drawing_) return;
-    workers_.join();
-    for (Count& c : counts_) {
-        covered_ += c.covered;
-        c.covered = 0;
-    }
-    drawn_.clear();
-    drawing_ = false;
+void DrawQueue::publish() {
+    if (recording_.items.empty()) return;
+    const int64_t next = published_.load(std::memory_order_relaxed);
+    // The slot's batch before must be drawn on every band first.
+    if (next >= kRing && leastDone() <= next - kRing) drawPublished();
+    Batch& slot = slotOf(next);
+    std::swap(slot, recording_);
+    recording_.clear();
+    reserved_ = 0;
+    published_.store(next + 1, std::memory_order_release);
+    workers_->wake();
 }
 
-void DrawQueue::startRecorded() {
-    joinDrawing();
-    if (recording_.items.empty()) return;
-    std::swap(recording_, drawn_);
-    reserved_ = 0;
-    drawing_ = true;
-    const int top = drawn_.rowsTop, bottom = drawn_.rowsBottom;
-    bandTops_.clear();
-    for (int at = top; at < bottom;) {
-        bandTops_.push_back(at);
-        at += bandRows_ > 0 ? bandRows_ : chosenBandRows(bottom - at, threads());
+int64_t DrawQueue::leastDone() const {
+    int64_t least = published_.load(std::memory_order_relaxed);
+    for (int b = 0; b < bandCount_; ++b) least = std::min(least, bands_[static_cast<size_t>(b)].done.load(std::memory_order_acquire));
+    return least;
+}
+
+bool DrawQueue::drawSomeBand(int thread, bool takeOver) {
+    const int64_t published = published_.load(std::memory_order_acquire);
+    const auto waiting = [&](const Band& band) { return band.done.load(std::memory_order_relaxed) < published; };
+    const auto take = [](Band& band) {
+        return !band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire);
+    };
+    // Its own bands first, from the top.
+    for (int b = 0; b < bandCount_; ++b) {
+        Band& band = bands_[static_cast<size_t>(b)];
+        if (band.owner.load(std::memory_order_relaxed) != thread || !waiting(band) || !take(band)) continue;
+        if (band.owner.load(std::memory_order_relaxed) != thread) {
+            band.taken.store(false, std::memory_order_release);  // taken over meanwhile
+            continue;
+        }
+        drawBand(band, thread);
+        return true;
     }
-    bandTops_.push_back(bottom);
-    workers_.start(static_cast<int>(bandTops_.size()) - 1, [this](int band, int thread) {
-        const size_t b = static_cast<size_t>(band);
-        counts_[static_cast<size_t>(thread)].covered += drawn_.drawRows(bandTops_[b], bandTops_[b + 1], thread);
-    });
+    if (!takeOver) return false;
+    // Then another thread's, from the bottom, where the other thread comes last.
+    for (int b = bandCount_ - 1; b >= 0; --b) {
+        Band& band = bands_[static_cast<size_t>(b)];
+        if (!waiting(band) || !take(band)) continue;
+        band.owner.store(thread, std::memory_order_relaxed);
+        drawBand(band, thread);
+        return true;
+    }
+    return false;
+}
+
+void DrawQueue::drawBand(Band& band, int thread) {
+    int64_t done = band.done.load(std::memory_order_relaxed);
+    uint64_t covered = 0;
+    for (int64_t published = published_.load(std::memory_order_acquire); done < published;
+         published = published_.load(std::memory_order_acquire)) {
+        for (; done < published; ++done) {
+            const Batch& batch = slotOf(done);
+            if (batch.rowsBottom > band.top && batch.rowsTop < band.bottom)
+                covered += batch.drawRows(band.top, band.bottom, thread);
+        }
+    }
+    Count& count = counts_[static_cast<size_t>(thread)];
+    count.covered.store(count.covered.load(std::memory_order_relaxed) + covered, std::memory_order_relaxed);
+    band.done.store(done, std::memory_order_release);
+    band.taken.store(false, std::memory_order_release);
+}
+
+void DrawQueue::drawPublished() {
+    const int64_t target = published_.load(std::memory_order_relaxed);
+    if (leastDone() < target) {
+        finishing_.store(true, std::memory_order_release);
+        workers_->wake();
+        while (leastDone() < target) {
+            if (drawSomeBand(0, true)) continue;
+            // The last bands are being drawn by other threads.
+            if (early_) _mm_pause();
+            else std::this_thread::yield();
+        }
+        finishing_.store(false, std::memory_order_relaxed);
+    }
+    // Every batch is drawn: the next takes the first slot again, so that a frame of few
+    // batches keeps to the first few slots' room.
+    first_.store(target, std::memory_order_relaxed);
 }
 
 void DrawQueue::finish() {
-    if (finishing_) return;
-    finishing_ = true;
-    startRecorded();
-    joinDrawing();
-    finishing_ = false;
+    if (inFinish_) return;
+    inFinish_ = true;
+    publish();
+    drawPublished();
+    inFinish_ = false;
 }
 
 uint64_t DrawQueue::takeCovered() {
-    const uint64_t covered = covered_;
-    covered_ = 0;
-    return covered;
+    uint64_t covered = 0;
+    for (int t = 0; t < threads(); ++t) covered += counts_[static_cast<size_t>(t)].covered.load(std::memory_order_relaxed);
+    const uint64_t since = covered - coveredTaken_;
+    coveredTaken_ = covered;
+    return since;
 }
 
 }  // namespace display

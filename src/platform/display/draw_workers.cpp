@@ -45,75 +45,46 @@ int resolveThreadCount(int requested) {
     return fromEnvironment > 0 ? fromEnvironment : processorCount();
 }
 
-DrawWorkers::DrawWorkers(int threads) {
+DrawWorkers::DrawWorkers(int threads, Work work) : work_(std::move(work)) {
     // Looking for work costs a processor only where each thread has one of its own.
     spin_ = threads <= static_cast<int>(std::thread::hardware_concurrency());
     for (int i = 1; i < threads; ++i) pool_.emplace_back([this, i] { serve(i); });
 }
 
 DrawWorkers::~DrawWorkers() {
+    stopping_.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
     }
     wake_.notify_all();
     for (std::thread& t : pool_) t.join();
 }
 
-void DrawWorkers::start(int tasks, Task task) {
-    join();
-    if (tasks <= 0) return;
-    task_ = std::move(task);
-    tasks_ = tasks;
-    next_.store(0, std::memory_order_relaxed);
-    unfinished_.store(tasks, std::memory_order_relaxed);
-    started_ = true;
-    if (pool_.empty()) return;  // join() does them
+void DrawWorkers::wake() {
+    calls_.fetch_add(1);  // seq_cst: a thread that is about to sleep sees it, or is seen sleeping
+    if (sleeping_.load() == 0) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        busy_ = static_cast<int>(pool_.size());
-        ++job_;
     }
     wake_.notify_all();
 }
 
-void DrawWorkers::join() {
-    if (!started_) return;
-    work(0);
-    if (!pool_.empty()) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
-    }
-    started_ = false;
-    task_ = nullptr;
-}
-
-void DrawWorkers::work(int thread) {
-    for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < tasks_; i = next_.fetch_add(1, std::memory_order_relaxed)) {
-        task_(i, thread);
-        unfinished_.fetch_sub(1, std::memory_order_release);
-    }
-}
-
 void DrawWorkers::serve(int thread) {
-    uint64_t seen = 0;
-    for (;;) {
-        // A frame's next job often comes soon after the last: look for it a while (about a
-        // tenth of a millisecond) before sleeping, which takes far longer to wake from.
-        for (int i = 0; spin_ && i < kSpins && job_.load(std::memory_order_acquire) == seen; ++i) _mm_pause();
-        {
+    while (!stopping_.load(std::memory_order_relaxed)) {
+        // What wake() said before this look: a later call means there may be more.
+        const uint64_t seen = calls_.load();
+        if (work_(thread)) continue;
+        idle_.fetch_add(1, std::memory_order_relaxed);
+        // A frame's next work often comes soon: look for it a while (about a tenth of a
+        // millisecond) before sleeping, which takes far longer to wake from.
+        for (int i = 0; spin_ && i < kSpins && calls_.load(std::memory_order_relaxed) == seen; ++i) _mm_pause();
+        if (calls_.load() == seen) {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || job_ != seen; });
-            if (stopping_) return;
-            seen = job_;
+            sleeping_.fetch_add(1);
+            wake_.wait(lock, [&] { return stopping_.load() || calls_.load() != seen; });
+            sleeping_.fetch_sub(1);
         }
-        work(thread);
-        bool last = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            last = --busy_ == 0;
-        }
-        if (last) done_.notify_one();
+        idle_.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
