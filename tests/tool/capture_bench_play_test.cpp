@@ -135,9 +135,9 @@ TEST_F(RunTest, BenchReportsItsFiguresWithTheKeyValueLineLast) {
 }
 
 // The pixel path comes from --raster, else from SHOWREEL_RASTER, else the best the processor
-// runs; the thread count from --threads, else SHOWREEL_THREADS, else the processor count. The
-// key=value line names both. A word that names neither is an error on the command line and a
-// warning in the environment.
+// runs; the thread count from --threads, else SHOWREEL_THREADS, else the count of processors it
+// may run on. The key=value line names both. A word that names neither is an error on the
+// command line and a warning in the environment.
 TEST_F(RunTest, BenchDrawsThroughThePathAndThreadsItIsGiven) {
     const std::string s = script("raster.txt", "loadscene room room.lws\nplayscene room 0 1 0\nexit 2\n");
     const std::string bench = "bench --script " + s + " --data " + data.path() + " --size 64x48 --step 1";
@@ -156,6 +156,8 @@ TEST_F(RunTest, BenchDrawsThroughThePathAndThreadsItIsGiven) {
         {" --threads 3", "", true, "threads=3 "},
         {" --threads 1", "SHOWREEL_THREADS=5", true, "threads=1 "},
         {"", "SHOWREEL_THREADS=5", true, "threads=5 "},
+        // The processors the process may run on, not those of the machine.
+        {"", "taskset -c 0", true, "threads=1 "},
         {" --threads 0", "", false, "--threads must be a whole number from 1 to 256: 0"},
         {" --threads many", "", false, "--threads must be a whole number from 1 to 256: many"},
     };

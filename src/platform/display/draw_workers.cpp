@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <immintrin.h>
+#include <sched.h>
 
 #include "platform/display/device.h"
 
@@ -18,9 +19,14 @@ namespace {
 constexpr int kMostThreads = 256;
 constexpr int kSpins = 4000;
 
+// The processors this process may run on: fewer than the machine has under taskset or in a
+// container limited to some of them.
 int processorCount() {
-    const unsigned count = std::thread::hardware_concurrency();
-    return count == 0 ? 1 : static_cast<int>(std::min<unsigned>(count, kMostThreads));
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int count = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    if (count <= 0) count = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(count, 1, kMostThreads);
 }
 
 // SHOWREEL_THREADS as a count, or 0 when it is unset or names no count (with a warning).
@@ -47,7 +53,7 @@ int resolveThreadCount(int requested) {
 
 DrawWorkers::DrawWorkers(int threads, Work work) : work_(std::move(work)) {
     // Looking for work costs a processor only where each thread has one of its own.
-    spin_ = threads <= static_cast<int>(std::thread::hardware_concurrency());
+    spin_ = threads <= processorCount();
     for (int i = 1; i < threads; ++i) pool_.emplace_back([this, i] { serve(i); });
 }
 
