@@ -22,12 +22,15 @@ constexpr size_t kMostQueuedVertices = size_t{1} << 18;
 constexpr size_t kBatchItems = 4;
 constexpr size_t kBatchVertices = 384;
 
-// Rows of a band of a target `height` rows tall, when the device chooses: eight bands a
+// Rows of a band of a target `height` rows tall, when the device chooses: four bands a
 // thread, so that bands can go from a thread with more work to one with less, within limits:
-// at least 8 rows, so that a triangle is not set up again for many bands, and at most 64.
+// at least 8 rows, so that a triangle or a line is not set up again for many bands, and at
+// most 128. (Eight bands a thread measured 4 % slower at 640 x 480 on two threads, as every
+// primitive is set up again for each band it crosses; two bands a thread 5 % slower at
+// 1440 x 1080, where the work no longer evens out.)
 int chosenBandRows(int height, int threads) {
-    constexpr int kFewest = 8, kMost = 64;
-    return std::clamp(height / (8 * threads), kFewest, kMost);
+    constexpr int kFewest = 8, kMost = 128;
+    return std::clamp(height / (4 * threads), kFewest, kMost);
 }
 
 Rect intersection(const Rect& a, int top, int bottom) {
