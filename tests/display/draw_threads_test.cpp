@@ -1,5 +1,6 @@
 // Drawing on several threads: the pool runs every task once, and whatever reads pixels back
 // sees every draw made before it, as on one thread.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -87,6 +88,29 @@ protected:
         for (int x = 0; x < s->width(); ++x) out.push_back(s->readPixel(x, y));
         return out;
     }
+    // `count` half-transparent quads, each of a colour of its own, blended in order over black:
+    // quad i at place(i) = {left, top, width, height}.
+    void drawBlendedQuads(int count, const std::function<std::array<float, 4>(int)>& place) {
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->setTexture(0, nullptr);
+        device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        device->setRenderState(RenderState::AlphaBlendEnable, 1);
+        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
+        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
+        for (int i = 0; i < count; ++i) {
+            const uint32_t colour = 0x80000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+            const std::array<float, 4> at = place(i);
+            drawTriangles(quad(at[0], at[1], at[0] + at[2], at[1] + at[3], colour));
+        }
+        device->setRenderState(RenderState::AlphaBlendEnable, 0);
+    }
+    // Every `dx`-th pixel of every `dy`-th row of the back buffer.
+    std::vector<uint32_t> sampled(int dx, int dy) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 480; y += dy)
+            for (int x = 0; x < 640; x += dx) pixels.push_back(pixel(x, y));
+        return pixels;
+    }
     Surface* back() {
         Surface* s = nullptr;
         device->getBackBuffer(&s);
@@ -137,22 +161,11 @@ TEST_F(ReadBackTest, EveryReadBackSeesTheDrawsBeforeIt) {
 // they were made, as on one thread.
 TEST_F(ReadBackTest, BlendedDrawsInManyBatchesKeepTheirOrder) {
     const std::vector<uint32_t> out = onBothThreadCounts([&] {
-        device->setRenderState(RenderState::ZEnable, 0);
-        device->setTexture(0, nullptr);
-        device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
-        device->setRenderState(RenderState::AlphaBlendEnable, 1);
-        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
-        for (int i = 0; i < 300; ++i) {
-            const uint32_t colour = 0x80000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
+        drawBlendedQuads(300, [](int i) {
             const float x = static_cast<float>(i % 7) * 20.0f, y = static_cast<float>(i % 5) * 30.0f;
-            drawTriangles(quad(x, y, x + 400, y + 300, colour));
-        }
-        device->setRenderState(RenderState::AlphaBlendEnable, 0);
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < 480; y += 23)
-            for (int x = 0; x < 640; x += 29) pixels.push_back(pixel(x, y));
-        return pixels;
+            return std::array<float, 4>{x, y, 400, 300};
+        });
+        return sampled(29, 23);
     });
     // The last draws show, blended over the ones before.
     EXPECT_NE(out[10 * 23 + 5], 0u);
@@ -163,22 +176,10 @@ TEST_F(ReadBackTest, BlendedDrawsInManyBatchesKeepTheirOrder) {
 // go by while the bands of the recording thread wait for it, and each still draws in order.
 TEST_F(ReadBackTest, SmallDrawsInThousandsOfBatchesKeepTheirOrder) {
     onBothThreadCounts([&] {
-        device->setRenderState(RenderState::ZEnable, 0);
-        device->setTexture(0, nullptr);
-        device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
-        device->setRenderState(RenderState::AlphaBlendEnable, 1);
-        device->setRenderState(RenderState::SrcBlend, static_cast<uint32_t>(Blend::SrcAlpha));
-        device->setRenderState(RenderState::DestBlend, static_cast<uint32_t>(Blend::InvSrcAlpha));
-        for (int i = 0; i < 6000; ++i) {
-            const uint32_t colour = 0x80000000u | static_cast<uint32_t>(i * 2654435761u) >> 8;
-            const float x = static_cast<float>((i * 37) % 620), y = static_cast<float>((i * 53) % 460);
-            drawTriangles(quad(x, y, x + 20, y + 20, colour));
-        }
-        device->setRenderState(RenderState::AlphaBlendEnable, 0);
-        std::vector<uint32_t> pixels;
-        for (int y = 0; y < 480; y += 3)
-            for (int x = 0; x < 640; x += 7) pixels.push_back(pixel(x, y));
-        return pixels;
+        drawBlendedQuads(6000, [](int i) {
+            return std::array<float, 4>{static_cast<float>((i * 37) % 620), static_cast<float>((i * 53) % 460), 20, 20};
+        });
+        return sampled(7, 3);
     });
 }
 
