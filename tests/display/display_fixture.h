@@ -39,7 +39,7 @@ protected:
     // states of the last one are gone).
     void useRasterPath(display::RasterPath path);
     // A fresh device in the start state, drawing through `path` with `threads`
-    // threads that take `bandRows` rows at a time (0: the device's choice).
+    // threads that draw bands of `bandRows` rows (0: the device's choice).
     void useDrawing(display::RasterPath path, int threads, int bandRows = 0);
     // Runs `drawing` on a fresh device for every path, on one thread and on three
     // threads in narrow bands, and expects each result to be the reference path's

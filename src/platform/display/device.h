@@ -385,7 +385,7 @@ struct DeviceOptions {
     // Threads that draw: 0 takes SHOWREEL_THREADS when it is set, else the processor count.
     // Every count gives the same pixels.
     int threads = 0;
-    // Rows of the target each drawing thread takes at a time: 0 lets the device choose.
+    // Rows of each band of the target, drawn by one thread at a time: 0 lets the device choose.
     int bandRows = 0;
 };
 
