@@ -170,8 +170,8 @@ uint64_t DrawQueue::Batch::drawRows(int top, int bottom, int thread) const {
 void DrawQueue::publish() {
     if (recording_.items.empty()) return;
     const int64_t next = published_.load(std::memory_order_relaxed);
-    // The slot's batch before must be drawn on every band first.
-    if (next >= kRing && leastDone() <= next - kRing) drawPublished();
+    // Once the ring is full, the slot's batch before must be drawn on every band first.
+    if (next - first_.load(std::memory_order_relaxed) >= kRing && leastDone() <= next - kRing) drawPublished();
     Batch& slot = slotOf(next);
     std::swap(slot, recording_);
     recording_.clear();
