@@ -28,7 +28,7 @@ Device::Device(const DeviceOptions& options) : options_(options), impl_(std::mak
     options_.threads = resolveThreadCount(options_.threads);
 
     Impl& d = *impl_;
-    if (options_.threads > 1) d.queue = std::make_unique<DrawQueue>(options_.threads, options_.bandRows, options_.width, options_.height);
+    if (options_.threads > 1) d.queue = std::make_unique<DrawQueue>(options_.threads, options_.bandRows, options_.height);
     auto makeSurface = [&](Format format, uint32_t usage) {
         d.surfaces.push_back(
             std::make_unique<Surface>(options_.width, options_.height, format, usage, Pool::Default));

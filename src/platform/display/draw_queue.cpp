@@ -29,10 +29,6 @@ constexpr size_t kBatchVertices = 384;
 // is set up once for all of them. (Four bands a thread measured 3 % slower at 640 x 480 on two
 // threads, twelve no better than eight; eight bands a thread each drawn on its own, 4 % slower
 // than four.)
-// Neighbouring bands drawn together hold at most this many pixels (2 MB of colour and depth),
-// so that a batch after batch finds them in the processor's caches.
-constexpr int64_t kRunPixels = int64_t{1} << 18;
-
 int chosenBandRows(int height, int threads) {
     constexpr int kFewest = 8, kMost = 128;
     return std::clamp(height / (8 * threads), kFewest, kMost);
@@ -48,10 +44,9 @@ void Surface::waitForDraws() const {
     if (queue_) queue_->finish();
 }
 
-DrawQueue::DrawQueue(int threads, int bandRows, int width, int height) {
+DrawQueue::DrawQueue(int threads, int bandRows, int height) {
     const int rows = bandRows > 0 ? bandRows : chosenBandRows(height, threads);
     bandCount_ = std::max(1, (std::max(height, 1) + rows - 1) / rows);
-    runBands_ = static_cast<int>(std::clamp<int64_t>(kRunPixels / (int64_t{rows} * std::max(width, 1)), 1, bandCount_));
     bands_ = std::make_unique<Band[]>(static_cast<size_t>(bandCount_));
     for (int b = 0; b < bandCount_; ++b) {
         Band& band = bands_[static_cast<size_t>(b)];
@@ -231,7 +226,7 @@ bool DrawQueue::drawSomeBand(int thread, bool takeOver) {
     const auto waiting = [&](const Band& band) { return band.done.load(std::memory_order_relaxed) < published; };
     // While bands may be taken over, half of its own that wait at a time (at least one), so
     // that the last of them are small enough to share; otherwise all it can.
-    const int most = takeOver ? std::min(runBands_, bandsAtATime(thread, published)) : runBands_;
+    const int most = takeOver ? bandsAtATime(thread, published) : bandCount_;
     // Its own bands first, from the top.
     for (int b = 0; b < bandCount_; ++b) {
         Band& band = bands_[static_cast<size_t>(b)];

@@ -30,8 +30,8 @@ namespace display {
 
 class DrawQueue {
 public:
-    // `bandRows` rows per band, 0 to choose for a target of `width` x `height` pixels.
-    DrawQueue(int threads, int bandRows, int width, int height);
+    // `bandRows` rows per band, 0 to choose for a target of `height` rows.
+    DrawQueue(int threads, int bandRows, int height);
     // Waits for the batches being drawn, which read the queue's own copies.
     ~DrawQueue();
     DrawQueue(const DrawQueue&) = delete;
@@ -123,7 +123,6 @@ private:
     Batch& slotOf(int64_t i) { return ring_[static_cast<size_t>((i - first_.load(std::memory_order_relaxed)) % kRing)]; }
 
     int bandCount_ = 0;
-    int runBands_ = 1;  // the most bands a thread draws together
     std::unique_ptr<Band[]> bands_;
     std::array<Batch, kRing> ring_;
     std::atomic<int64_t> published_{0};  // the batches handed to the threads
