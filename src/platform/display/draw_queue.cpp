@@ -22,16 +22,15 @@ constexpr size_t kMostQueuedVertices = size_t{1} << 18;
 constexpr size_t kBatchItems = 4;
 constexpr size_t kBatchVertices = 384;
 
-// Rows of a band of a target `height` rows tall, when the device chooses: eight bands a
-// thread, so that the last bands of a frame are small enough to share out evenly, within
-// limits: at least 8 rows, so that a triangle or a line is not set up again for many bands,
-// and at most 128. A thread draws neighbouring bands of its own together, so that a primitive
-// is set up once for all of them. (Four bands a thread measured 3 % slower at 640 x 480 on two
-// threads, twelve no better than eight; eight bands a thread each drawn on its own, 4 % slower
-// than four.)
+// Rows of a band of a target `height` rows tall, when the device chooses: four bands a
+// thread, so that bands can go from a thread with more work to one with less, within limits:
+// at least 8 rows, so that a triangle or a line is not set up again for many bands, and at
+// most 128. (Eight bands a thread measured 4 % slower at 640 x 480 on two threads, as every
+// primitive is set up again for each band it crosses; two bands a thread 5 % slower at
+// 1440 x 1080, where the work no longer evens out.)
 int chosenBandRows(int height, int threads) {
     constexpr int kFewest = 8, kMost = 128;
-    return std::clamp(height / (8 * threads), kFewest, kMost);
+    return std::clamp(height / (4 * threads), kFewest, kMost);
 }
 
 Rect intersection(const Rect& a, int top, int bottom) {
@@ -187,89 +186,50 @@ int64_t DrawQueue::leastDone() const {
     return least;
 }
 
-namespace {
-
-bool takeBand(std::atomic<bool>& taken) {
-    return !taken.load(std::memory_order_relaxed) && !taken.exchange(true, std::memory_order_acquire);
-}
-
-}  // namespace
-
-int DrawQueue::bandsAtATime(int thread, int64_t published) const {
-    int own = 0;
-    for (int b = 0; b < bandCount_; ++b) {
-        const Band& band = bands_[static_cast<size_t>(b)];
-        own += band.owner.load(std::memory_order_relaxed) == thread && band.done.load(std::memory_order_relaxed) < published &&
-               !band.taken.load(std::memory_order_relaxed);
-    }
-    return std::max(1, own / 2);
-}
-
-int DrawQueue::takeNeighbours(int first, int thread, int most) {
-    const int64_t done = bands_[static_cast<size_t>(first)].done.load(std::memory_order_relaxed);
-    int last = first;
-    while (last + 1 < bandCount_ && last + 1 - first < most) {
-        Band& next = bands_[static_cast<size_t>(last + 1)];
-        if (next.owner.load(std::memory_order_relaxed) != thread || !takeBand(next.taken)) break;
-        // Read once taken: only the thread that holds a band changes these.
-        if (next.owner.load(std::memory_order_relaxed) != thread || next.done.load(std::memory_order_relaxed) != done) {
-            next.taken.store(false, std::memory_order_release);
-            break;
-        }
-        ++last;
-    }
-    return last;
-}
-
 bool DrawQueue::drawSomeBand(int thread, bool takeOver) {
     const int64_t published = published_.load(std::memory_order_acquire);
     const auto waiting = [&](const Band& band) { return band.done.load(std::memory_order_relaxed) < published; };
-    // While bands may be taken over, half of its own that wait at a time (at least one), so
-    // that the last of them are small enough to share; otherwise all it can.
-    const int most = takeOver ? bandsAtATime(thread, published) : bandCount_;
+    const auto take = [](Band& band) {
+        return !band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire);
+    };
     // Its own bands first, from the top.
     for (int b = 0; b < bandCount_; ++b) {
         Band& band = bands_[static_cast<size_t>(b)];
-        if (band.owner.load(std::memory_order_relaxed) != thread || !waiting(band) || !takeBand(band.taken)) continue;
+        if (band.owner.load(std::memory_order_relaxed) != thread || !waiting(band) || !take(band)) continue;
         if (band.owner.load(std::memory_order_relaxed) != thread) {
             band.taken.store(false, std::memory_order_release);  // taken over meanwhile
             continue;
         }
-        drawBands(b, takeNeighbours(b, thread, most), thread);
+        drawBand(band, thread);
         return true;
     }
     if (!takeOver) return false;
-    // Then another thread's, one at a time from the bottom, where the other thread comes last.
+    // Then another thread's, from the bottom, where the other thread comes last.
     for (int b = bandCount_ - 1; b >= 0; --b) {
         Band& band = bands_[static_cast<size_t>(b)];
-        if (!waiting(band) || !takeBand(band.taken)) continue;
+        if (!waiting(band) || !take(band)) continue;
         band.owner.store(thread, std::memory_order_relaxed);
-        drawBands(b, b, thread);
+        drawBand(band, thread);
         return true;
     }
     return false;
 }
 
-void DrawQueue::drawBands(int first, int last, int thread) {
-    const Band& top = bands_[static_cast<size_t>(first)];
-    const Band& bottom = bands_[static_cast<size_t>(last)];
-    int64_t done = top.done.load(std::memory_order_relaxed);
+void DrawQueue::drawBand(Band& band, int thread) {
+    int64_t done = band.done.load(std::memory_order_relaxed);
     uint64_t covered = 0;
     for (int64_t published = published_.load(std::memory_order_acquire); done < published;
          published = published_.load(std::memory_order_acquire)) {
         for (; done < published; ++done) {
             const Batch& batch = slotOf(done);
-            if (batch.rowsBottom > top.top && batch.rowsTop < bottom.bottom)
-                covered += batch.drawRows(top.top, bottom.bottom, thread);
+            if (batch.rowsBottom > band.top && batch.rowsTop < band.bottom)
+                covered += batch.drawRows(band.top, band.bottom, thread);
         }
     }
     Count& count = counts_[static_cast<size_t>(thread)];
     count.covered.store(count.covered.load(std::memory_order_relaxed) + covered, std::memory_order_relaxed);
-    for (int b = first; b <= last; ++b) {
-        Band& band = bands_[static_cast<size_t>(b)];
-        band.done.store(done, std::memory_order_release);
-        band.taken.store(false, std::memory_order_release);
-    }
+    band.done.store(done, std::memory_order_release);
+    band.taken.store(false, std::memory_order_release);
 }
 
 void DrawQueue::drawPublished() {

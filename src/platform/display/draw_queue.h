@@ -9,11 +9,6 @@
 // so that its pixels stay in that thread's caches; when a thread has drawn all its bands
 // while another still has some to draw, it takes them over, and they are its own from then
 // on. The bands' owners so follow the work.
-//
-// A thread draws neighbouring bands of its own that wait at the same batch together, as one
-// range of rows, so that a primitive crossing them is set up once. At the read-back, when
-// bands may be taken over, it takes half of its waiting bands at a time, so that what is left
-// at the end is small enough to share.
 #pragma once
 
 #include <array>
@@ -109,14 +104,8 @@ private:
     // Draws the batches waiting on one band: one of `thread`'s own, or any when `takeOver`.
     // False when there was none.
     bool drawSomeBand(int thread, bool takeOver);
-    // How many of its own bands `thread` takes at a time while bands may be taken over.
-    int bandsAtATime(int thread, int64_t published) const;
-    // Takes the bands after `first` (taken) that `thread` owns and that wait at the same
-    // batch, as many as it can up to `most` in all; returns the last band taken.
-    int takeNeighbours(int first, int thread, int most);
-    // Draws the batches waiting on bands first .. last, neighbours this thread has taken that
-    // wait at the same batch, then lets them go.
-    void drawBands(int first, int last, int thread);
+    // Draws the batches waiting on a band this thread has taken, then lets it go.
+    void drawBand(Band& band, int thread);
     // The fewest batches any band has drawn.
     int64_t leastDone() const;
     // Where batch `i` is kept (read after published_ tells that it is there).
