@@ -59,7 +59,6 @@ DrawQueue::DrawQueue(int threads, int bandRows, int height) {
     workers_ = std::make_unique<DrawWorkers>(threads, [this](int thread) {
         return drawSomeBand(thread, finishing_.load(std::memory_order_acquire));
     });
-    early_ = workers_->eachHasAProcessor();
 }
 
 DrawQueue::~DrawQueue() {
@@ -145,7 +144,7 @@ void DrawQueue::push(const Item& item) {
     // more threads than processors, the threads that would draw it take processor time from
     // the one that records: everything waits for the first read-back.
     const bool worthDrawing = item.clear || b.items.size() >= kBatchItems || b.vertexCount >= kBatchVertices;
-    if (worthDrawing && early_ && !inFinish_ && workers_->anyIdle()) publish();
+    if (worthDrawing && workers_->eachHasAProcessor() && !inFinish_ && workers_->anyIdle()) publish();
 }
 
 uint64_t DrawQueue::Batch::drawRows(int top, int bottom, int thread) const {
@@ -240,7 +239,7 @@ void DrawQueue::drawPublished() {
         while (leastDone() < target) {
             if (drawSomeBand(0, true)) continue;
             // The last bands are being drawn by other threads.
-            if (early_) _mm_pause();
+            if (workers_->eachHasAProcessor()) _mm_pause();
             else std::this_thread::yield();
         }
         finishing_.store(false, std::memory_order_relaxed);

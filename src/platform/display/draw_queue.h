@@ -120,7 +120,6 @@ private:
     Batch recording_;      // the batch the application adds to
     size_t reserved_ = 0;  // where the vertices last reserved begin
     bool inFinish_ = false;
-    bool early_ = false;   // batches are drawn while the application records
     std::unique_ptr<Count[]> counts_;  // pixels covered by each thread
     uint64_t coveredTaken_ = 0;
     // Last, so that its threads stop before what they read goes.
