@@ -156,6 +156,66 @@ TEST_F(ReadBackTest, EveryReadBackSeesTheDrawsBeforeIt) {
     });
 }
 
+// The lens flares' probe: one pixel copied out of the target while the draws on other rows
+// may still be drawn, a point drawn onto it, the pixel copied out again and then back. Each
+// copy sees every draw before it on its row, and the frame comes out as on one thread.
+TEST_F(ReadBackTest, APixelCopiedOutSeesTheDrawsOnItsRow) {
+    onBothThreadCounts([&] {
+        drawBlendedQuads(400, [](int i) {
+            return std::array<float, 4>{static_cast<float>((i * 37) % 600), static_cast<float>((i * 53) % 440), 40, 40};
+        });
+        Surface* probe = nullptr;
+        EXPECT_EQ(kOk, device->createImageSurface(1, 1, Format::X8R8G8B8, &probe));
+        std::vector<uint32_t> out;
+        for (const int y : {3, 100, 241, 477}) {
+            const int x = (y * 7) % 640;
+            const Rect pixelAt{x, y, x + 1, y + 1};
+            const Point origin{0, 0};
+            EXPECT_EQ(kOk, device->copyRects(back(), &pixelAt, 1, probe, &origin));
+            out.push_back(probe->readPixel(0, 0));
+            const uint32_t before = probe->readPixel(0, 0);
+            draw(PrimitiveType::PointList, {vtx(static_cast<float>(x), static_cast<float>(y), 0xFFFFFFFFu)});
+            EXPECT_EQ(kOk, device->copyRects(back(), &pixelAt, 1, probe, &origin));
+            out.push_back(probe->readPixel(0, 0));
+            probe->writePixel(0, 0, before);
+            const Rect single{0, 0, 1, 1};
+            const Point backTo{x, y};
+            EXPECT_EQ(kOk, device->copyRects(probe, &single, 1, back(), &backTo));
+        }
+        const std::vector<uint32_t> frame = sampled(3, 3);
+        out.insert(out.end(), frame.begin(), frame.end());
+        return out;
+    });
+}
+
+// A copy into a texture that queued draws sample: the draws before the copy sample the old
+// texels, those after it the new ones.
+TEST_F(ReadBackTest, ACopyIntoASampledTextureWaitsForTheDrawsBeforeIt) {
+    const std::vector<uint32_t> out = onBothThreadCounts([&] {
+        Texture* texture = nullptr;
+        EXPECT_EQ(kOk, device->createTexture(16, 16, 1, 0, Format::X8R8G8B8, Pool::Managed, &texture));
+        Surface* level = nullptr;
+        texture->getSurfaceLevel(0, &level);
+        Surface* source = nullptr;
+        EXPECT_EQ(kOk, device->createImageSurface(16, 16, Format::X8R8G8B8, &source));
+        const auto fill = [](Surface* s, uint32_t colour) {
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) s->writePixel(x, y, colour);
+        };
+        fill(level, 0xFF40C080u);
+        fill(source, 0xFFC04010u);
+        device->setRenderState(RenderState::ZEnable, 0);
+        device->clear(kClearTarget, 0xFF000000u, 1.0f, 0);
+        device->setTexture(0, texture);
+        for (int i = 0; i < 40; ++i) drawTriangles(quad(0, 0, 320, 480));
+        EXPECT_EQ(kOk, device->copyRects(source, nullptr, 0, level, nullptr));
+        drawTriangles(quad(320, 0, 640, 480));
+        device->setTexture(0, nullptr);
+        return std::vector<uint32_t>{pixel(10, 10), pixel(10, 470), pixel(630, 10), pixel(630, 470)};
+    });
+    EXPECT_EQ(out, (std::vector<uint32_t>{0x40C080u, 0x40C080u, 0xC04010u, 0xC04010u}));
+}
+
 // Many blended draws over the same pixels, each a queued item, so that they go in many
 // batches, each started while the next is recorded: every pixel blends them in the order
 // they were made, as on one thread.

@@ -104,9 +104,9 @@ int Device::createImageSurface(int width, int height, Format format, Surface** o
     if (!out) return kInvalidCall;
     *out = nullptr;
     if (width <= 0 || height <= 0 || !isColourFormat(format)) return kInvalidCall;
+    // No queued draw can draw into an image surface or sample it: it has no queue to wait for.
     impl_->surfaces.push_back(std::make_unique<Surface>(width, height, format, 0, Pool::SystemMem));
     *out = impl_->surfaces.back().get();
-    (*out)->setQueue(impl_->queue.get());
     return kOk;
 }
 

@@ -236,6 +236,8 @@ public:
     float* drawingDepth() { return depth_.data(); }
     // The device whose queued draws may touch this surface (set by the device that made it).
     void setQueue(DrawQueue* queue) { queue_ = queue; }
+    // Whether the device's queued draws may touch this surface.
+    bool queued() const { return queue_ != nullptr; }
     // Returns once no queued draw is left that could read or write these pixels.
     void waitForDraws() const;
 
@@ -489,6 +491,9 @@ public:
 private:
     void resetStatesToDefaults();
     bool recordingStates() const;
+    template <typename SourceRect, typename DestinationRect>
+    void waitForCopy(const Surface* source, const Surface* destination, int count, const SourceRect& sourceRect,
+                     const DestinationRect& destinationRect) const;
 
     DeviceOptions options_;
     Presenter* presenter_ = nullptr;

@@ -257,6 +257,26 @@ void DrawQueue::finish() {
     inFinish_ = false;
 }
 
+void DrawQueue::finishRows(int top, int bottom) {
+    if (inFinish_ || top >= bottom) return;
+    publish();
+    const int64_t target = published_.load(std::memory_order_relaxed);
+    for (int b = 0; b < bandCount_; ++b) {
+        Band& band = bands_[static_cast<size_t>(b)];
+        if (band.bottom <= top || band.top >= bottom) continue;
+        // Drawn here whoever owns it, and left with its owner.
+        while (band.done.load(std::memory_order_acquire) < target) {
+            if (!band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire)) {
+                drawBand(band, 0);
+            } else if (workers_->eachHasAProcessor()) {
+                _mm_pause();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+}
+
 uint64_t DrawQueue::takeCovered() {
     uint64_t covered = 0;
     for (int t = 0; t < threads(); ++t) covered += counts_[static_cast<size_t>(t)].covered.load(std::memory_order_relaxed);

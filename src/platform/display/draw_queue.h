@@ -44,6 +44,9 @@ public:
 
     // Does everything queued (the caller's thread helping); the queue is then empty.
     void finish();
+    // Does everything queued on rows [top, bottom) of every target, the caller's thread
+    // helping; the other rows may still be drawn after it returns.
+    void finishRows(int top, int bottom);
     // The pixels the draws done since the last call covered.
     uint64_t takeCovered();
 

@@ -112,6 +112,23 @@ int Device::clear(uint32_t flags, uint32_t colour, float z, uint32_t /*stencil*/
     return kOk;
 }
 
+// Waits for the queued draws a copy from `source` to `destination` must follow: those on the
+// rows it reads or writes. (Queued draws write only their targets' rows; the texels they
+// sample are copies taken when they were recorded.)
+template <typename SourceRect, typename DestinationRect>
+void Device::waitForCopy(const Surface* source, const Surface* destination, int count, const SourceRect& sourceRect,
+                         const DestinationRect& destinationRect) const {
+    DrawQueue* queue = impl_->queue.get();
+    if (!queue) return;
+    const auto waitForRows = [&](const Surface* surface, const Rect& rows) {
+        if (surface->queued()) queue->finishRows(rows.top, rows.bottom);
+    };
+    for (int k = 0; k < count; ++k) {
+        waitForRows(source, sourceRect(k));
+        waitForRows(destination, destinationRect(k));
+    }
+}
+
 int Device::copyRects(Surface* source, const Rect* rects, int rectCount, Surface* destination,
                       const Point* points) {
     if (!source || !destination || source == destination) return kInvalidCall;
@@ -133,15 +150,17 @@ int Device::copyRects(Surface* source, const Rect* rects, int rectCount, Surface
         if (!rectFits(sourceRect(k), *source) || !rectFits(destinationRect(k), *destination))
             return kInvalidCall;
 
-    finishDrawing();
+    waitForCopy(source, destination, count, sourceRect, destinationRect);
     const int bpp = bytesPerPixel(source->format());
+    uint8_t* const sourcePixels = source->drawingData();
+    uint8_t* const destinationPixels = destination->drawingData();
     for (int k = 0; k < count; ++k) {
         const Rect from = sourceRect(k), to = destinationRect(k);
         const size_t rowBytes = static_cast<size_t>(from.right - from.left) * static_cast<size_t>(bpp);
         for (int y = 0; y < from.bottom - from.top; ++y) {
-            const uint8_t* src = source->data() + static_cast<size_t>(from.top + y) * static_cast<size_t>(source->pitch()) +
+            const uint8_t* src = sourcePixels + static_cast<size_t>(from.top + y) * static_cast<size_t>(source->pitch()) +
                                  static_cast<size_t>(from.left) * static_cast<size_t>(bpp);
-            uint8_t* dst = destination->data() + static_cast<size_t>(to.top + y) * static_cast<size_t>(destination->pitch()) +
+            uint8_t* dst = destinationPixels + static_cast<size_t>(to.top + y) * static_cast<size_t>(destination->pitch()) +
                            static_cast<size_t>(to.left) * static_cast<size_t>(bpp);
             std::memcpy(dst, src, rowBytes);
         }
