@@ -187,34 +187,42 @@ int64_t DrawQueue::leastDone() const {
 
 bool DrawQueue::drawSomeBand(int thread, bool takeOver) {
     const int64_t published = published_.load(std::memory_order_acquire);
-    const auto waiting = [&](const Band& band) { return band.done.load(std::memory_order_relaxed) < published; };
-    const auto take = [](Band& band) {
-        return !band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire);
+    // The longest first, so that the last to finish is a short one: of the thread's own
+    // bands, or, when it has none left and may take one over, of all.
+    const auto longestWaiting = [&](bool own) {
+        Band* longest = nullptr;
+        uint64_t most = 0;
+        for (int b = 0; b < bandCount_; ++b) {
+            Band& band = bands_[static_cast<size_t>(b)];
+            if (band.done.load(std::memory_order_relaxed) >= published || band.taken.load(std::memory_order_relaxed)) continue;
+            if (own && band.owner.load(std::memory_order_relaxed) != thread) continue;
+            const uint64_t spent = band.spentBefore.load(std::memory_order_relaxed);
+            if (!longest || spent > most) longest = &band, most = spent;
+        }
+        return longest;
     };
-    // Its own bands first, from the top.
-    for (int b = 0; b < bandCount_; ++b) {
-        Band& band = bands_[static_cast<size_t>(b)];
-        if (band.owner.load(std::memory_order_relaxed) != thread || !waiting(band) || !take(band)) continue;
-        if (band.owner.load(std::memory_order_relaxed) != thread) {
-            band.taken.store(false, std::memory_order_release);  // taken over meanwhile
+    const auto take = [](Band& band) { return !band.taken.exchange(true, std::memory_order_acquire); };
+    for (Band* band = longestWaiting(true); band; band = longestWaiting(true)) {
+        if (!take(*band)) continue;
+        if (band->owner.load(std::memory_order_relaxed) != thread) {
+            band->taken.store(false, std::memory_order_release);  // taken over meanwhile
             continue;
         }
-        drawBand(band, thread);
+        drawBand(*band, thread);
         return true;
     }
     if (!takeOver) return false;
-    // Then another thread's, from the bottom, where the other thread comes last.
-    for (int b = bandCount_ - 1; b >= 0; --b) {
-        Band& band = bands_[static_cast<size_t>(b)];
-        if (!waiting(band) || !take(band)) continue;
-        band.owner.store(thread, std::memory_order_relaxed);
-        drawBand(band, thread);
+    for (Band* band = longestWaiting(false); band; band = longestWaiting(false)) {
+        if (!take(*band)) continue;
+        band->owner.store(thread, std::memory_order_relaxed);
+        drawBand(*band, thread);
         return true;
     }
     return false;
 }
 
 void DrawQueue::drawBand(Band& band, int thread) {
+    const uint64_t start = __rdtsc();
     int64_t done = band.done.load(std::memory_order_relaxed);
     uint64_t covered = 0;
     for (int64_t published = published_.load(std::memory_order_acquire); done < published;
@@ -227,6 +235,7 @@ void DrawQueue::drawBand(Band& band, int thread) {
     }
     Count& count = counts_[static_cast<size_t>(thread)];
     count.covered.store(count.covered.load(std::memory_order_relaxed) + covered, std::memory_order_relaxed);
+    band.spent.store(band.spent.load(std::memory_order_relaxed) + (__rdtsc() - start), std::memory_order_relaxed);
     band.done.store(done, std::memory_order_release);
     band.taken.store(false, std::memory_order_release);
 }
@@ -243,6 +252,13 @@ void DrawQueue::drawPublished() {
             else std::this_thread::yield();
         }
         finishing_.store(false, std::memory_order_relaxed);
+        // What each band took, weighed with what it took before.
+        for (int b = 0; b < bandCount_; ++b) {
+            Band& band = bands_[static_cast<size_t>(b)];
+            const uint64_t before = band.spentBefore.load(std::memory_order_relaxed);
+            band.spentBefore.store(before / 2 + band.spent.load(std::memory_order_relaxed) / 2, std::memory_order_relaxed);
+            band.spent.store(0, std::memory_order_relaxed);
+        }
     }
     // Every batch is drawn: the next takes the first slot again, so that a frame of few
     // batches keeps to the first few slots' room.

@@ -88,6 +88,11 @@ private:
         std::atomic<int64_t> done{0};  // the batches drawn on these rows (all before the `done`th)
         std::atomic<bool> taken{false};  // a thread is drawing them
         std::atomic<int> owner{0};       // the thread that draws them first; changed while taken
+        // Time spent drawing them (time-stamp counter ticks) since the caller last waited for
+        // the queue, and a running mean of the times before, which tells the threads which
+        // bands to draw first.
+        std::atomic<uint64_t> spent{0};
+        std::atomic<uint64_t> spentBefore{0};
     };
     struct alignas(64) Count {
         std::atomic<uint64_t> covered{0};  // written by its thread alone
@@ -104,8 +109,8 @@ private:
     void publish();
     // Draws every batch handed over, the caller's thread helping, taking bands over as needed.
     void drawPublished();
-    // Draws the batches waiting on one band: one of `thread`'s own, or any when `takeOver`.
-    // False when there was none.
+    // Draws the batches waiting on one band: one of `thread`'s own, or any when `takeOver`,
+    // the one that took longest before first. False when there was none.
     bool drawSomeBand(int thread, bool takeOver);
     // Draws the batches waiting on a band this thread has taken, then lets it go.
     void drawBand(Band& band, int thread);
