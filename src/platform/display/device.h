@@ -491,9 +491,6 @@ public:
 private:
     void resetStatesToDefaults();
     bool recordingStates() const;
-    template <typename SourceRect, typename DestinationRect>
-    void waitForCopy(const Surface* source, const Surface* destination, int count, const SourceRect& sourceRect,
-                     const DestinationRect& destinationRect) const;
 
     DeviceOptions options_;
     Presenter* presenter_ = nullptr;

@@ -248,8 +248,7 @@ void DrawQueue::drawPublished() {
         while (leastDone() < target) {
             if (drawSomeBand(0, true)) continue;
             // The last bands are being drawn by other threads.
-            if (workers_->eachHasAProcessor()) _mm_pause();
-            else std::this_thread::yield();
+            waitForOthers();
         }
         finishing_.store(false, std::memory_order_relaxed);
         // What each band took, weighed with what it took before.
@@ -263,6 +262,11 @@ void DrawQueue::drawPublished() {
     // Every batch is drawn: the next takes the first slot again, so that a frame of few
     // batches keeps to the first few slots' room.
     first_.store(target, std::memory_order_relaxed);
+}
+
+void DrawQueue::waitForOthers() const {
+    if (workers_->eachHasAProcessor()) _mm_pause();
+    else std::this_thread::yield();
 }
 
 void DrawQueue::finish() {
@@ -282,13 +286,8 @@ void DrawQueue::finishRows(int top, int bottom) {
         if (band.bottom <= top || band.top >= bottom) continue;
         // Drawn here whoever owns it, and left with its owner.
         while (band.done.load(std::memory_order_acquire) < target) {
-            if (!band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire)) {
-                drawBand(band, 0);
-            } else if (workers_->eachHasAProcessor()) {
-                _mm_pause();
-            } else {
-                std::this_thread::yield();
-            }
+            if (!band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire)) drawBand(band, 0);
+            else waitForOthers();
         }
     }
 }

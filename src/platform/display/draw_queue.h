@@ -114,6 +114,9 @@ private:
     bool drawSomeBand(int thread, bool takeOver);
     // Draws the batches waiting on a band this thread has taken, then lets it go.
     void drawBand(Band& band, int thread);
+    // A moment's wait while other threads draw what the caller waits for: a pause where
+    // each thread has a processor, else the processor given up.
+    void waitForOthers() const;
     // The fewest batches any band has drawn.
     int64_t leastDone() const;
     // Where batch `i` is kept (read after published_ tells that it is there).

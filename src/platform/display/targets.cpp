@@ -35,6 +35,22 @@ void fillWords(void* at, size_t n, uint32_t word) {
     for (; i < n; ++i) std::memcpy(p + 4 * i, &word, sizeof word);
 }
 
+// Waits for the queued draws a copy from `source` to `destination` must follow: those on the
+// rows it reads or writes. (Queued draws write only their targets' rows; the texels they
+// sample are copies taken when they were recorded.)
+template <typename SourceRect, typename DestinationRect>
+void waitForCopy(DrawQueue* queue, const Surface* source, const Surface* destination, int count,
+                 const SourceRect& sourceRect, const DestinationRect& destinationRect) {
+    if (!queue) return;
+    const auto waitForRows = [&](const Surface* surface, const Rect& rows) {
+        if (surface->queued()) queue->finishRows(rows.top, rows.bottom);
+    };
+    for (int k = 0; k < count; ++k) {
+        waitForRows(source, sourceRect(k));
+        waitForRows(destination, destinationRect(k));
+    }
+}
+
 }  // namespace
 
 void fillColour(Surface& target, const Rect& area, uint32_t argb) {
@@ -112,23 +128,6 @@ int Device::clear(uint32_t flags, uint32_t colour, float z, uint32_t /*stencil*/
     return kOk;
 }
 
-// Waits for the queued draws a copy from `source` to `destination` must follow: those on the
-// rows it reads or writes. (Queued draws write only their targets' rows; the texels they
-// sample are copies taken when they were recorded.)
-template <typename SourceRect, typename DestinationRect>
-void Device::waitForCopy(const Surface* source, const Surface* destination, int count, const SourceRect& sourceRect,
-                         const DestinationRect& destinationRect) const {
-    DrawQueue* queue = impl_->queue.get();
-    if (!queue) return;
-    const auto waitForRows = [&](const Surface* surface, const Rect& rows) {
-        if (surface->queued()) queue->finishRows(rows.top, rows.bottom);
-    };
-    for (int k = 0; k < count; ++k) {
-        waitForRows(source, sourceRect(k));
-        waitForRows(destination, destinationRect(k));
-    }
-}
-
 int Device::copyRects(Surface* source, const Rect* rects, int rectCount, Surface* destination,
                       const Point* points) {
     if (!source || !destination || source == destination) return kInvalidCall;
@@ -150,7 +149,7 @@ int Device::copyRects(Surface* source, const Rect* rects, int rectCount, Surface
         if (!rectFits(sourceRect(k), *source) || !rectFits(destinationRect(k), *destination))
             return kInvalidCall;
 
-    waitForCopy(source, destination, count, sourceRect, destinationRect);
+    waitForCopy(impl_->queue.get(), source, destination, count, sourceRect, destinationRect);
     const int bpp = bytesPerPixel(source->format());
     uint8_t* const sourcePixels = source->drawingData();
     uint8_t* const destinationPixels = destination->drawingData();
