@@ -93,7 +93,7 @@ template <bool Textured>
 void appendTriangle(PrimitiveContext& context) {
     VertexBatch* batch = context.batch;
     if (!batch) return;
-    if (batch->count >= batch->capacity - 3) {
+    if (batch->count >= batch->capacity - 3 || (batch->handOver > 0 && batch->count >= batch->handOver)) {
         batch->flushTriangles(context.device);
         batch->count = 0;
     }

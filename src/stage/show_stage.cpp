@@ -49,6 +49,7 @@ std::unique_ptr<ShowStage> ShowStage::create(const DisplaySettings& settings, di
     for (VertexBatch* batch : {&stage->primary_, &stage->secondary_}) {
         batch->capacity = kBatchCapacity;
         batch->count = 0;
+        batch->handOver = stage->device_->threads() > 1 ? kBatchHandOver : 0;
         if (!batch->create(stage->device_.get())) return nullptr;
     }
     return stage;

@@ -362,12 +362,14 @@ TEST_F(Emitter, EdgesInTheirOrder) {
     expectAt(at(4), 100, 10), expectAt(at(5), 10, 100);
 }
 
+// Full, or (triangles only) holding the vertices it is handed over at.
 TEST_F(Emitter, BatchIsFlushedBeforeAPrimitiveThatWouldFillIt) {
     struct Case {
         const char* name;
         int free;
         bool line;
         bool flushed;
+        int handOver = 0;
     };
     const Case cases[] = {
         {"triangle, two free", 2, false, true},
@@ -375,10 +377,14 @@ TEST_F(Emitter, BatchIsFlushedBeforeAPrimitiveThatWouldFillIt) {
         {"triangle, three free", 3, false, true},
         {"line, three free", 3, true, false},
         {"triangle, four free", 4, false, false},
+        {"triangle, as many waiting as it is handed over at", 18, false, true, 12},
+        {"triangle, one fewer waiting", 19, false, false, 12},
+        {"line, as many waiting as the triangles' hand-over", 18, true, false, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         useBatch(30);
+        batch.handOver = c.handOver;
         batch.count = 30 - c.free;
         setCorners({10, 10, 1}, {100, 10, 1}, {10, 100, 1});
         if (c.line)
@@ -391,6 +397,7 @@ TEST_F(Emitter, BatchIsFlushedBeforeAPrimitiveThatWouldFillIt) {
     }
     // A line rejected by the screen test still flushes a full batch.
     useBatch(30);
+    batch.handOver = 0;
     batch.count = 28;
     setCorners({-10, -10, 1}, {-100, -10, 1}, {});
     emitLine(context, 0, 1);

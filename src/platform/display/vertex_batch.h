@@ -11,6 +11,9 @@
 #include "platform/display/device.h"
 
 constexpr int kBatchCapacity = 12000;
+// Where the device draws with several threads, the triangles a batch holds go to it once
+// there are this many vertices, so that its threads start on them while the rest are made.
+constexpr int kBatchHandOver = 768;
 
 class VertexBatch {
 public:
@@ -20,6 +23,11 @@ public:
     display::VertexBuffer* vertexBuffer = nullptr;
     int capacity = 0;
     int count = 0;
+    // The vertices of triangles at which the triangle emitter flushes the batch before it is
+    // full (0: only when full). A full batch may be flushed before any triangle, so no caller
+    // changes a state the waiting triangles are to be drawn with: the pixels stay the same,
+    // only the draw calls are more.
+    int handOver = 0;
     ScreenVertex* vertices = nullptr;
 
     // Creates the buffer (capacity x 32 bytes), locks it whole and selects the screen vertex
