@@ -185,6 +185,10 @@ int64_t DrawQueue::leastDone() const {
     return least;
 }
 
+bool DrawQueue::takeBand(Band& band) {
+    return !band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire);
+}
+
 bool DrawQueue::drawSomeBand(int thread, bool takeOver) {
     const int64_t published = published_.load(std::memory_order_acquire);
     // The longest first, so that the last to finish is a short one: of the thread's own
@@ -201,9 +205,8 @@ bool DrawQueue::drawSomeBand(int thread, bool takeOver) {
         }
         return longest;
     };
-    const auto take = [](Band& band) { return !band.taken.exchange(true, std::memory_order_acquire); };
     for (Band* band = longestWaiting(true); band; band = longestWaiting(true)) {
-        if (!take(*band)) continue;
+        if (!takeBand(*band)) continue;
         if (band->owner.load(std::memory_order_relaxed) != thread) {
             band->taken.store(false, std::memory_order_release);  // taken over meanwhile
             continue;
@@ -213,7 +216,7 @@ bool DrawQueue::drawSomeBand(int thread, bool takeOver) {
     }
     if (!takeOver) return false;
     for (Band* band = longestWaiting(false); band; band = longestWaiting(false)) {
-        if (!take(*band)) continue;
+        if (!takeBand(*band)) continue;
         band->owner.store(thread, std::memory_order_relaxed);
         drawBand(*band, thread);
         return true;
@@ -286,7 +289,7 @@ void DrawQueue::finishRows(int top, int bottom) {
         if (band.bottom <= top || band.top >= bottom) continue;
         // Drawn here whoever owns it, and left with its owner.
         while (band.done.load(std::memory_order_acquire) < target) {
-            if (!band.taken.load(std::memory_order_relaxed) && !band.taken.exchange(true, std::memory_order_acquire)) drawBand(band, 0);
+            if (takeBand(band)) drawBand(band, 0);
             else waitForOthers();
         }
     }

@@ -112,6 +112,8 @@ private:
     // Draws the batches waiting on one band: one of `thread`'s own, or any when `takeOver`,
     // the one that took longest before first. False when there was none.
     bool drawSomeBand(int thread, bool takeOver);
+    // Takes a band for the calling thread to draw; false when another thread holds it.
+    static bool takeBand(Band& band);
     // Draws the batches waiting on a band this thread has taken, then lets it go.
     void drawBand(Band& band, int thread);
     // A moment's wait while other threads draw what the caller waits for: a pause where
